@@ -1,0 +1,41 @@
+#include "actions/all_actions.hpp"
+
+#include <memory>
+
+#include "actions/authorization.hpp"
+#include "actions/auto_profile.hpp"
+#include "actions/farming_mode.hpp"
+#include "actions/loadout.hpp"
+#include "actions/max_power.hpp"
+#include "actions/metrics.hpp"
+#include "actions/open_vorn.hpp"
+#include "actions/postmaster.hpp"
+#include "actions/pull_item.hpp"
+#include "actions/randomize.hpp"
+#include "actions/refresh.hpp"
+#include "actions/rotation.hpp"
+#include "actions/search.hpp"
+#include "actions/vault.hpp"
+
+namespace plugin::actions {
+
+host::ActionRegistry make_action_registry() {
+    host::ActionRegistry registry;
+    registry.register_action(std::make_shared<RefreshAction>());
+    registry.register_action(std::make_shared<OpenVornAction>());
+    registry.register_action(std::make_shared<SearchAction>());
+    registry.register_action(std::make_shared<RandomizeAction>());
+    registry.register_action(std::make_shared<VaultAction>());
+    registry.register_action(std::make_shared<MetricsAction>());
+    registry.register_action(std::make_shared<FarmingModeAction>());
+    registry.register_action(std::make_shared<PullItemAction>());
+    registry.register_action(std::make_shared<LoadoutAction>());
+    registry.register_action(std::make_shared<PostmasterAction>());
+    registry.register_action(std::make_shared<RotationAction>());
+    registry.register_action(std::make_shared<PowerAction>());
+    registry.register_action(std::make_shared<SharedAction>());
+    registry.register_action(std::make_shared<AutoProfileAction>());
+    return registry;
+}
+
+}  // namespace plugin::actions

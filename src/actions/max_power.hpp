@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/key_action.hpp"
+
+namespace plugin::actions {
+
+// Shows the max power.
+class PowerAction final : public host::KeyAction {
+public:
+    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
+
+    std::string_view uuid() const override { return action_uuid; }
+};
+
+}  // namespace plugin::actions

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/key_action.hpp"
+
+namespace plugin::actions {
+
+// Asks the web app to refresh its inventory.
+class RefreshAction final : public host::KeyAction {
+public:
+    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.refresh";
+
+    std::string_view uuid() const override { return action_uuid; }
+};
+
+}  // namespace plugin::actions

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "util/async_queue.hpp"
+
+namespace plugin::host {
+
+// Request texts on their way from the actions to the web-app clients. Every HostLink clone
+// pushes; the companion server is the one consumer.
+using CompanionQueue = util::AsyncQueue<std::string>;
+
+// Command frames on their way to the host; the host connection's writer is the one consumer.
+using CommandQueue = util::AsyncQueue<std::string>;
+
+}  // namespace plugin::host

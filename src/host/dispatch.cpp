@@ -1,0 +1,180 @@
+#include "host/dispatch.hpp"
+
+#include <chrono>
+
+namespace plugin::host {
+namespace json = boost::json;
+
+namespace {
+
+using Clock = util::Clock;
+
+float elapsed_ms(Clock::time_point since, Clock::time_point now) {
+    return std::chrono::duration<float, std::milli>(now - since).count();
+}
+
+long whole_ms(Clock::time_point since, Clock::time_point now) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
+}
+
+// Watches a held key: every tick (the first at once, missed ones at once after each other)
+// checks whether the key went up since `t0`, and fires long_press once `timeout` has passed.
+boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const HostLink& link,
+                                              KeyAction& action, float timeout,
+                                              Clock::time_point t0) {
+    const Clock& clock = link.clock();
+    auto next_tick = clock.now();
+    for (;;) {
+        co_await clock.sleep_until(next_tick);
+        next_tick += long_press_tick;
+        auto guard = co_await link.lock_presses();
+        if (auto record = link.press_record(event.context); record && record->timestamp > t0) {
+            co_return;
+        }
+        if (elapsed_ms(t0, clock.now()) >= timeout) {
+            co_await action.long_press(event, timeout, link);
+            link.store_press_record(event.context, {clock.now(), true});
+            co_return;
+        }
+    }
+}
+
+boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
+                                             const ActionRegistry& registry) {
+    const auto t0 = link.clock().now();
+    KeyAction* action = registry.find(event.action);
+    if (!action) co_return;
+    const float timeout = action->long_press_timeout();
+    co_await action->key_down(event, link);
+    if (timeout > 0) co_await watch_long_press(event, link, *action, timeout, t0);
+}
+
+boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
+                                           const ActionRegistry& registry) {
+    bool after_long_press = false;
+    {
+        auto guard = co_await link.lock_presses();
+        const auto now = link.clock().now();
+        if (auto record = link.press_record(event.context)) {
+            event.double_press = whole_ms(record->timestamp, now) < double_press_window_ms;
+            after_long_press = record->long_press_fired;
+        }
+        link.store_press_record(event.context, {now, false});
+    }
+    if (after_long_press) co_return;
+    if (KeyAction* action = registry.find(event.action)) {
+        co_await action->key_up(std::move(event), link);
+    }
+}
+
+boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
+                                                const ActionRegistry& registry) {
+    auto guard = co_await link.lock_contexts();
+    link.store_settings(event.context, event.settings());
+    link.add_visible(event.action, event.context);
+    if (KeyAction* action = registry.find(event.action)) {
+        co_await action->will_appear(std::move(event), link);
+    }
+}
+
+boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink link,
+                                                   const ActionRegistry& registry) {
+    auto guard = co_await link.lock_contexts();
+    link.remove_visible(event.action, event.context);
+    if (KeyAction* action = registry.find(event.action)) {
+        co_await action->will_disappear(std::move(event), link);
+    }
+}
+
+boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
+                                                    const ActionRegistry& registry) {
+    if (const json::object* settings = event.settings().if_object()) {
+        link.merge_global_settings(*settings);
+    } else {
+        link.merge_global_settings({});
+    }
+    for (const auto& action : registry.all()) {
+        co_await action->did_receive_global_settings(event, link);
+    }
+}
+
+// Calls `op` on every registered action, one after another.
+template <class Op>
+boost::asio::awaitable<void> broadcast(const ActionRegistry& registry, Op op) {
+    for (const auto& action : registry.all()) co_await op(*action);
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
+                                          const ActionRegistry& registry) {
+    switch (event.kind) {
+        case EventKind::did_receive_settings: {
+            link.store_settings(event.context, event.settings());
+            if (KeyAction* a = registry.find(event.action)) {
+                co_await a->did_receive_settings(std::move(event), link);
+            }
+            co_return;
+        }
+        case EventKind::did_receive_global_settings:
+            co_return co_await handle_global_settings(std::move(event), link, registry);
+        case EventKind::key_down:
+            co_return co_await handle_key_down(std::move(event), link, registry);
+        case EventKind::key_up:
+            co_return co_await handle_key_up(std::move(event), link, registry);
+        case EventKind::will_appear:
+            co_return co_await handle_will_appear(std::move(event), link, registry);
+        case EventKind::will_disappear:
+            co_return co_await handle_will_disappear(std::move(event), link, registry);
+        case EventKind::device_did_connect:
+            co_return co_await broadcast(
+                registry, [&](KeyAction& a) { return a.device_did_connect(event, link); });
+        case EventKind::device_did_disconnect:
+            co_return co_await broadcast(
+                registry, [&](KeyAction& a) { return a.device_did_disconnect(event.device, link); });
+        case EventKind::application_did_launch:
+            co_return co_await broadcast(registry, [&](KeyAction& a) {
+                return a.application_did_launch(event.application(), link);
+            });
+        case EventKind::application_did_terminate:
+            co_return co_await broadcast(registry, [&](KeyAction& a) {
+                return a.application_did_terminate(event.application(), link);
+            });
+        case EventKind::system_did_wake_up:
+            co_return co_await broadcast(registry,
+                                         [&](KeyAction& a) { return a.system_did_wake_up(link); });
+        default:
+            break;
+    }
+
+    KeyAction* action = registry.find(event.action);
+    if (!action) co_return;
+    switch (event.kind) {
+        case EventKind::dial_rotate:
+            co_await action->dial_rotate(std::move(event), link);
+            break;
+        case EventKind::dial_press:
+            co_await action->dial_press(std::move(event), link);
+            break;
+        case EventKind::touch_tap:
+            co_await action->touch_tap(std::move(event), link);
+            break;
+        case EventKind::title_parameters_did_change:
+            co_await action->title_parameters_did_change(std::move(event), link);
+            break;
+        case EventKind::property_inspector_did_appear:
+            co_await action->property_inspector_did_appear(std::move(event), link);
+            break;
+        case EventKind::property_inspector_did_disappear:
+            co_await action->property_inspector_did_disappear(std::move(event), link);
+            break;
+        case EventKind::send_to_plugin:
+            co_await action->send_to_plugin(std::move(event), link);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace plugin::host

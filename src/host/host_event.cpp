@@ -1,0 +1,100 @@
+#include "host/host_event.hpp"
+
+#include <array>
+#include <boost/json/parse.hpp>
+#include <utility>
+
+namespace plugin::host {
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, EventKind>, 18> event_names{{
+    {"didReceiveSettings", EventKind::did_receive_settings},
+    {"didReceiveGlobalSettings", EventKind::did_receive_global_settings},
+    {"keyDown", EventKind::key_down},
+    {"keyUp", EventKind::key_up},
+    {"dialRotate", EventKind::dial_rotate},
+    {"dialPress", EventKind::dial_press},
+    {"touchTap", EventKind::touch_tap},
+    {"willAppear", EventKind::will_appear},
+    {"willDisappear", EventKind::will_disappear},
+    {"titleParametersDidChange", EventKind::title_parameters_did_change},
+    {"deviceDidConnect", EventKind::device_did_connect},
+    {"deviceDidDisconnect", EventKind::device_did_disconnect},
+    {"applicationDidLaunch", EventKind::application_did_launch},
+    {"applicationDidTerminate", EventKind::application_did_terminate},
+    {"systemDidWakeUp", EventKind::system_did_wake_up},
+    {"propertyInspectorDidAppear", EventKind::property_inspector_did_appear},
+    {"propertyInspectorDidDisappear", EventKind::property_inspector_did_disappear},
+    {"sendToPlugin", EventKind::send_to_plugin},
+}};
+
+const json::value null_value;
+
+// Copies an optional text member into `out`; false when present with another type.
+bool read_text(const json::object& obj, std::string_view key, std::string& out) {
+    const json::value* v = obj.if_contains(key);
+    if (!v || v->is_null()) return true;
+    const json::string* s = v->if_string();
+    if (!s) return false;
+    out.assign(s->data(), s->size());
+    return true;
+}
+
+}  // namespace
+
+const json::value& HostEvent::settings() const {
+    const json::object* p = payload.if_object();
+    if (!p) return null_value;
+    const json::value* s = p->if_contains("settings");
+    return s ? *s : null_value;
+}
+
+std::string HostEvent::application() const {
+    const json::object* p = payload.if_object();
+    if (!p) return {};
+    const json::value* a = p->if_contains("application");
+    const json::string* s = a ? a->if_string() : nullptr;
+    return s ? std::string(*s) : std::string{};
+}
+
+std::string_view event_name(EventKind kind) {
+    for (const auto& [name, k] : event_names) {
+        if (k == kind) return name;
+    }
+    return {};
+}
+
+std::optional<HostEvent> decode_event(std::string_view text) {
+    boost::system::error_code ec;
+    json::value doc = json::parse(text, ec);
+    if (ec) return std::nullopt;
+    json::object* obj = doc.if_object();
+    if (!obj) return std::nullopt;
+    const json::value* ev = obj->if_contains("event");
+    const json::string* name = ev ? ev->if_string() : nullptr;
+    if (!name) return std::nullopt;
+
+    HostEvent event;
+    bool known = false;
+    for (const auto& [n, k] : event_names) {
+        if (n == *name) {
+            event.kind = k;
+            known = true;
+            break;
+        }
+    }
+    if (!known) return std::nullopt;
+    if (!read_text(*obj, "action", event.action) || !read_text(*obj, "context", event.context) ||
+        !read_text(*obj, "device", event.device)) {
+        return std::nullopt;
+    }
+    if (json::value* payload = obj->if_contains("payload")) {
+        if (!payload->is_object() && !payload->is_null()) return std::nullopt;
+        event.payload = std::move(*payload);
+    }
+    return event;
+}
+
+}  // namespace plugin::host

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plugin::host {
+
+// The eighteen host events the plugin takes in.
+enum class EventKind {
+    did_receive_settings,
+    did_receive_global_settings,
+    key_down,
+    key_up,
+    dial_rotate,
+    dial_press,
+    touch_tap,
+    will_appear,
+    will_disappear,
+    title_parameters_did_change,
+    device_did_connect,
+    device_did_disconnect,
+    application_did_launch,
+    application_did_terminate,
+    system_did_wake_up,
+    property_inspector_did_appear,
+    property_inspector_did_disappear,
+    send_to_plugin,
+};
+
+// A decoded host message as handlers receive it. Members the host did not send are empty
+// (texts) or null (payload). `double_press` is set by the dispatcher on keyUp events only.
+struct HostEvent {
+    EventKind kind{};
+    std::string action;
+    std::string context;
+    std::string device;
+    boost::json::value payload;
+    bool double_press = false;
+
+    // "payload"."settings", or null when absent.
+    const boost::json::value& settings() const;
+    // "payload"."application" as text (applicationDidLaunch and applicationDidTerminate).
+    std::string application() const;
+};
+
+// Decodes one text frame from the host; nothing when it is not JSON, not an object, names no
+// known event, or holds "action", "context" or "device" that are not texts or a payload that is
+// not an object.
+std::optional<HostEvent> decode_event(std::string_view text);
+
+// The wire name of an event kind ("keyDown" for EventKind::key_down).
+std::string_view event_name(EventKind kind);
+
+}  // namespace plugin::host

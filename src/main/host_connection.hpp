@@ -1,0 +1,32 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "host/action_registry.hpp"
+#include "host/companion_queue.hpp"
+#include "host/host_link.hpp"
+
+namespace plugin::app {
+
+using HostSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+
+// Opens ws://localhost:<port>/, trying every address that "localhost" resolves to; nothing when
+// none of them accepts. The socket runs on the calling coroutine's executor.
+boost::asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port);
+
+// Runs the open host connection: the writer sends `commands` in order, the reader starts one
+// task per decoded event on `event_executor`. Returns when either side ends, after printing
+// "done", "no error" or "error: ..." on standard output; a failed read stops the process with
+// "read error". Closes `commands` on return.
+boost::asio::awaitable<void> run_host_connection(HostSocket& socket, host::HostLink link,
+                                                 std::shared_ptr<host::CommandQueue> commands,
+                                                 const host::ActionRegistry& registry,
+                                                 boost::asio::any_io_executor event_executor);
+
+}  // namespace plugin::app

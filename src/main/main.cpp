@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "actions/all_actions.hpp"
+#include "host/companion_queue.hpp"
+#include "main/host_args.hpp"
+#include "main/run_plugin.hpp"
+#include "util/fatal.hpp"
+
+namespace asio = boost::asio;
+using namespace plugin;
+
+int main(int argc, char** argv) {
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_ptr<asio::io_context> io;
+    try {
+        io = std::make_unique<asio::io_context>(static_cast<int>(threads));
+    } catch (const std::exception&) {
+        util::fatal("Failed building the Runtime");
+    }
+
+    auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
+    const host::ActionRegistry registry = actions::make_action_registry();
+
+    std::vector<std::string_view> argv_views(argv, argv + argc);
+    auto parsed = app::parse_host_args(argv_views);
+    if (!parsed.args) util::fatal(parsed.error);
+
+    bool failed = false;
+    asio::co_spawn(asio::make_strand(*io),
+                   app::run_plugin(std::move(*parsed.args), registry, companion,
+                                   io->get_executor()),
+                   [&](std::exception_ptr e) {
+                       if (e) {
+                           failed = true;
+                           try {
+                               std::rethrow_exception(e);
+                           } catch (const std::exception& ex) {
+                               std::cerr << "main task: " << ex.what() << '\n';
+                           }
+                       }
+                       // The host connection has ended: the process ends with it, abandoning
+                       // whatever tasks still run.
+                       io->stop();
+                   });
+
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { io->run(); });
+    io->run();
+    for (auto& t : workers) t.join();
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+#include "main/run_plugin.hpp"
+
+#include <boost/asio/this_coro.hpp>
+
+#include "host/host_commands.hpp"
+#include "host/host_link.hpp"
+#include "main/host_connection.hpp"
+#include "util/clock.hpp"
+#include "util/fatal.hpp"
+
+namespace plugin::app {
+namespace asio = boost::asio;
+
+asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& registry,
+                                 std::shared_ptr<host::CompanionQueue> companion,
+                                 asio::any_io_executor event_executor) {
+    auto socket = co_await connect_to_host(args.port);
+    if (!socket) util::fatal("cannot connect");
+
+    // Registration and the request for the stored global settings go first, before any task
+    // can queue a command.
+    auto commands = std::make_shared<host::CommandQueue>(event_executor);
+    commands->push(host::commands::registration(args.register_event, args.plugin_uuid));
+    commands->push(host::commands::get_global_settings(args.plugin_uuid));
+
+    host::HostLink link(event_executor, args.plugin_uuid, commands, std::move(companion),
+                        std::make_shared<util::SteadyClock>());
+
+    co_await run_host_connection(*socket, link, commands, registry, event_executor);
+}
+
+}  // namespace plugin::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+
+#include "host/action_registry.hpp"
+#include "host/companion_queue.hpp"
+#include "main/host_args.hpp"
+
+namespace plugin::app {
+
+// The main task: connects to the host ("cannot connect" stops the process), registers, and runs
+// the host connection, returning when it ends. Event tasks run on `event_executor`; the calling
+// coroutine's executor must be a strand, since it owns the host socket.
+boost::asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& registry,
+                                        std::shared_ptr<host::CompanionQueue> companion,
+                                        boost::asio::any_io_executor event_executor);
+
+}  // namespace plugin::app
