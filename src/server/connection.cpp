@@ -77,7 +77,8 @@ asio::awaitable<void> serve_connection(WebSocket socket, std::string client_id,
     if (!token) co_await publish_unpaired(client_id, link, state);
 
     auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
-    const auto connection = co_await registry->insert(client_id, {std::move(token), frames});
+    CompanionClient client{std::move(token), frames};
+    const auto connection = co_await registry->insert(client_id, std::move(client));
     ConnectionContext ctx{std::move(client_id), connection, std::move(link), registry, &state};
 
     socket.text(true);

@@ -163,7 +163,7 @@ void FakeWebApp::send(std::string text) {
     impl_->queue(std::move(text), false);
 }
 
-void FakeWebApp::send(const boost::json::value& message) {
+void FakeWebApp::send_message(const boost::json::value& message) {
     send(boost::json::serialize(message));
 }
 

@@ -37,7 +37,7 @@ public:
 
     // Sends one text (or binary) frame, in order with earlier sends.
     void send(std::string text);
-    void send(const boost::json::value& message);
+    void send_message(const boost::json::value& message);
     void send_binary(std::string bytes);
     // Closes the connection with a WebSocket close frame and waits for its end.
     void close();
