@@ -1,3 +1,5 @@
+#include "host/dispatch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "host/action_registry.hpp"
-#include "host/dispatch.hpp"
 #include "host/host_link.hpp"
 #include "support/manual_clock.hpp"
 
@@ -252,8 +253,8 @@ TEST_F(Dispatch, VisibleContextsFollowAppearAndDisappear) {
     dispatch(key("willDisappear", "plain", "A"));
     EXPECT_EQ(visible("plain"), std::vector<std::string>{"B"});
     EXPECT_EQ(visible("held"), std::vector<std::string>{});
-    EXPECT_EQ(plain->take(), (Calls{"will_appear A", "will_appear B", "will_appear A",
-                                    "will_disappear A"}));
+    EXPECT_EQ(plain->take(),
+              (Calls{"will_appear A", "will_appear B", "will_appear A", "will_disappear A"}));
 }
 
 TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
@@ -271,9 +272,11 @@ TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
 }
 
 TEST_F(Dispatch, SettingsCacheTakesWillAppearAndDidReceiveSettings) {
-    dispatch(R"({"event":"willAppear","action":"plain","context":"A","payload":{"settings":{"x":1}}})");
+    dispatch(
+        R"({"event":"willAppear","action":"plain","context":"A","payload":{"settings":{"x":1}}})");
     EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"x":1})")));
-    dispatch(R"({"event":"didReceiveSettings","action":"plain","context":"A","payload":{"settings":{"y":2}}})");
+    dispatch(
+        R"({"event":"didReceiveSettings","action":"plain","context":"A","payload":{"settings":{"y":2}}})");
     EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"y":2})")));
     EXPECT_FALSE(link.settings_value("B"));
     EXPECT_EQ(plain->take(), (Calls{"will_appear A", "did_receive_settings A"}));
@@ -304,11 +307,14 @@ TEST_F(Dispatch, SetGlobalSettingsWaitsForTheFirstMergeThenSendsTheWholeCache) {
     EXPECT_FALSE(done);
     EXPECT_TRUE(sent().empty());
 
-    dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"maxPower":0}}})");
+    dispatch(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"maxPower":0}}})");
     EXPECT_TRUE(done);
-    EXPECT_EQ(sent(), (std::vector<std::string>{
-                          R"({"event":"setGlobalSettings","context":"PLUGIN","payload":{"tokens":{"a":"T"},"maxPower":1}})",
-                          R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            R"({"event":"setGlobalSettings","context":"PLUGIN","payload":{"tokens":{"a":"T"},"maxPower":1}})",
+            R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
 }
 
 TEST_F(Dispatch, PluginWideEventsReachEveryActionOthersOnlyTheNamedOne) {
@@ -320,7 +326,8 @@ TEST_F(Dispatch, PluginWideEventsReachEveryActionOthersOnlyTheNamedOne) {
         EXPECT_EQ(r->take(), (Calls{"device_did_connect D1", "device_did_disconnect D1",
                                     "application_did_launch app", "system_did_wake_up"}));
     }
-    dispatch(R"({"event":"sendToPlugin","action":"shared","context":"C","payload":{"resetAll":true}})");
+    dispatch(
+        R"({"event":"sendToPlugin","action":"shared","context":"C","payload":{"resetAll":true}})");
     dispatch(R"({"event":"sendToPlugin","action":"nobody","context":"C","payload":{"x":1}})");
     dispatch(R"({"event":"dialRotate","action":"plain","context":"C","payload":{}})");
     dispatch(key("keyDown", "nobody", "C"));
