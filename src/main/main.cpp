@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
@@ -56,5 +57,9 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { io->run(); });
     io->run();
     for (auto& t : workers) t.join();
-    return failed ? 1 : 0;
+    // Tasks that were still running (a web-app connection, a download) are abandoned, not
+    // unwound: their frames may hold each other, and the process is ending anyway.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(failed ? 1 : 0);
 }
