@@ -28,11 +28,6 @@
 
 #include "util/report_failure.hpp"
 
-// GCC 12 with optimisation sees Asio's awaitable frames allocated through its recycling
-// allocator (aligned_alloc) and freed by the frame's own operator delete, and calls that a
-// mismatch; it is the matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace plugin::util {
 
 namespace asio = boost::asio;
