@@ -1,0 +1,76 @@
+#include "util/colour_matrix.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace plugin::util {
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba transform(const Rgba& in, const ColourMatrix& m) {
+    auto row = [&](int i) {
+        const float* c = &m[static_cast<std::size_t>(i) * 5];
+        return std::clamp(c[0] * in.r + c[1] * in.g + c[2] * in.b + c[3] * in.a + c[4], 0.0f, 1.0f);
+    };
+    return {row(0), row(1), row(2), row(3)};
+}
+
+// `v` is already clamped to 0..1.
+std::uint32_t to_byte(float v) {
+    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
+}
+
+std::uint32_t premultiplied_pixel(const Rgba& c) {
+    return to_byte(c.a) << 24 | to_byte(c.r * c.a) << 16 | to_byte(c.g * c.a) << 8 |
+           to_byte(c.b * c.a);
+}
+
+}  // namespace
+
+void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+
+    // A transparent pixel has no colour to unpremultiply; most of a frame is such pixels.
+    const std::uint32_t transparent_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
+    constexpr float unit = 1.0f / 255.0f;
+
+    for (int y = 0; y < height; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t alpha = p >> 24;
+            if (alpha == 0) {
+                row[x] = transparent_out;
+                continue;
+            }
+            const float scale = 1.0f / static_cast<float>(alpha);
+            const Rgba in{static_cast<float>((p >> 16) & 0xFF) * scale,
+                          static_cast<float>((p >> 8) & 0xFF) * scale,
+                          static_cast<float>(p & 0xFF) * scale, static_cast<float>(alpha) * unit};
+            row[x] = premultiplied_pixel(transform(in, matrix));
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+Argb apply_colour_matrix(Argb colour, const ColourMatrix& matrix) {
+    constexpr float unit = 1.0f / 255.0f;
+    const Rgba in{static_cast<float>((colour >> 16) & 0xFF) * unit,
+                  static_cast<float>((colour >> 8) & 0xFF) * unit,
+                  static_cast<float>(colour & 0xFF) * unit,
+                  static_cast<float>(colour >> 24) * unit};
+    const Rgba out = transform(in, matrix);
+    return to_byte(out.a) << 24 | to_byte(out.r) << 16 | to_byte(out.g) << 8 | to_byte(out.b);
+}
+
+}  // namespace plugin::util
