@@ -9,7 +9,9 @@ from the Debian package fonts-lato. Run from anywhere: python3 plugin/art/render
 import math
 import pathlib
 import shutil
+import struct
 import subprocess
+import zlib
 
 ART = pathlib.Path(__file__).resolve().parent
 PLUGIN = ART.parent / "com.vorn.streamdeck.sdPlugin"
@@ -265,8 +267,8 @@ def frame(colour, accent, corner):
         f'stroke-width="1" stroke-opacity="0.7"/>',
     ]
     if corner:
-        parts.append(f'<polygon points="66,0 90,0 90,24" fill="{colour}"/>'
-                     f'<polygon points="74,2 88,2 88,16" fill="{accent}"/>')
+        parts.append(f'<polygon points="74,0 90,0 90,16" fill="{colour}"/>'
+                     f'<polygon points="80,2 88,2 88,10" fill="{accent}"/>')
     return parts
 
 
@@ -403,13 +405,71 @@ def svg(width, height, view, parts):
             f'viewBox="0 0 {view[0]} {view[1]}">' + "".join(parts) + "</svg>\n")
 
 
-def render(name, width, height, view, parts):
+def read_png_rgba(data):
+    """The RGBA rows of an 8-bit RGB or RGBA, non-interlaced PNG (what rsvg-convert writes)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0
+            bpp = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride, rows, prior = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prior[i]
+            c = prior[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        prior = line
+        if bpp == 3:
+            line = b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3))
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+def write_png_stored(width, height, rows):
+    """The same pixels, unfiltered and stored without compression. The plugin decodes these
+    images at every key draw: a stored PNG decodes in about half the time of a deflated one
+    (measured with libspng on 144-pixel keys), and the packaged plugin, a zip file, compresses
+    it again."""
+    raw = b"".join(b"\x00" + row for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(
+            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 0))
+            + chunk(b"IEND", b""))
+
+
+def render(name, width, height, view, parts, stored=True):
+    """Writes images/<name>.png; `stored` for the images the plugin itself decodes, the host's
+    icons as rsvg-convert writes them."""
     source = SVG_DIR / f"{name}.svg"
     source.parent.mkdir(parents=True, exist_ok=True)
     source.write_text(svg(width, height, view, parts))
     target = IMAGES / f"{name}.png"
     target.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["rsvg-convert", "-o", str(target), str(source)], check=True)
+    png = subprocess.run(["rsvg-convert", str(source)], check=True, capture_output=True).stdout
+    target.write_bytes(write_png_stored(*read_png_rgba(png)) if stored else png)
     return target
 
 
@@ -424,13 +484,13 @@ def main():
 
     for name, glyph in ACTIONS.items():
         parts = [glyph(WHITE)]
-        render(f"actions/{name}", 20, 20, (100, 100), parts)
-        render(f"actions/{name}@2x", 40, 40, (100, 100), parts)
+        render(f"actions/{name}", 20, 20, (100, 100), parts, stored=False)
+        render(f"actions/{name}@2x", 40, 40, (100, 100), parts, stored=False)
 
-    render("plugin", 256, 256, (100, 100), plugin_icon())
-    render("plugin@2x", 512, 512, (100, 100), plugin_icon())
-    render("category", 28, 28, (100, 100), [glyph_vorn(WHITE)])
-    render("category@2x", 56, 56, (100, 100), [glyph_vorn(WHITE)])
+    render("plugin", 256, 256, (100, 100), plugin_icon(), stored=False)
+    render("plugin@2x", 512, 512, (100, 100), plugin_icon(), stored=False)
+    render("category", 28, 28, (100, 100), [glyph_vorn(WHITE)], stored=False)
+    render("category@2x", 56, 56, (100, 100), [glyph_vorn(WHITE)], stored=False)
 
     shutil.copyfile(FONT_SOURCE, PLUGIN / "GothamBold.ttf")
     (PLUGIN / "GothamBold-LICENSE.txt").write_text(

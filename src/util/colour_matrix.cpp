@@ -29,6 +29,13 @@ std::uint32_t premultiplied_pixel(const Rgba& c) {
            to_byte(c.b * c.a);
 }
 
+// 1 / alpha for every alpha, 0 for 0.
+constexpr std::array<float, 256> reciprocals = [] {
+    std::array<float, 256> r{};
+    for (int a = 1; a < 256; ++a) r[static_cast<std::size_t>(a)] = 1.0f / static_cast<float>(a);
+    return r;
+}();
+
 }  // namespace
 
 void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
@@ -39,25 +46,27 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
 
-    // A transparent pixel has no colour to unpremultiply; most of a frame is such pixels.
-    const std::uint32_t transparent_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
     constexpr float unit = 1.0f / 255.0f;
-
+    // Icons and frames are mostly runs of one colour or transparent: repeat the last result.
+    std::uint32_t last_in = 0;
+    std::uint32_t last_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
     for (int y = 0; y < height; ++y) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
-            const std::uint32_t alpha = p >> 24;
-            if (alpha == 0) {
-                row[x] = transparent_out;
-                continue;
+            if (p != last_in) {
+                const std::uint32_t alpha = p >> 24;
+                // Unpremultiply: a premultiplied component over alpha is the straight one.
+                const float scale = reciprocals[alpha];
+                const Rgba in{static_cast<float>((p >> 16) & 0xFF) * scale,
+                              static_cast<float>((p >> 8) & 0xFF) * scale,
+                              static_cast<float>(p & 0xFF) * scale,
+                              static_cast<float>(alpha) * unit};
+                last_in = p;
+                last_out = premultiplied_pixel(transform(in, matrix));
             }
-            const float scale = 1.0f / static_cast<float>(alpha);
-            const Rgba in{static_cast<float>((p >> 16) & 0xFF) * scale,
-                          static_cast<float>((p >> 8) & 0xFF) * scale,
-                          static_cast<float>(p & 0xFF) * scale, static_cast<float>(alpha) * unit};
-            row[x] = premultiplied_pixel(transform(in, matrix));
+            row[x] = last_out;
         }
     }
     cairo_surface_mark_dirty(surface);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "util/fatal.hpp"
 #include "util/jpeg_decode.hpp"
@@ -45,8 +44,8 @@ Surface decode_png(std::string_view bytes) {
 
     std::size_t size = 0;
     if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return nullptr;
-    std::vector<std::uint8_t> rgba(size);
-    if (spng_decode_image(ctx.get(), rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+    const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (spng_decode_image(ctx.get(), rgba.get(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
         return nullptr;
 
     const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
@@ -54,15 +53,20 @@ Surface decode_png(std::string_view bytes) {
     if (!surface) return nullptr;
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    const std::uint8_t* in = rgba.data();
+    const std::uint8_t* in = rgba.get();
     for (int y = 0; y < height; ++y) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x, in += 4) {
             const std::uint32_t a = in[3];
-            auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            row[x] =
-                a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
+            const std::uint32_t r = in[0], g = in[1], b = in[2];
+            if (a == 255)
+                row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            else if (a == 0)
+                row[x] = 0;
+            else
+                row[x] = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 |
+                         (b * a + 127) / 255;
         }
     }
     cairo_surface_mark_dirty(surface.get());

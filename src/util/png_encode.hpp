@@ -11,7 +11,9 @@ namespace plugin::util {
 // encoding time against data-URL size for key images (see bench/key_imagery_bench.cpp).
 struct PngOptions {
     int compression_level = 1;
-    int filters = SPNG_FILTER_CHOICE_SUB;
+    int filters = SPNG_FILTER_CHOICE_NONE;
+    // zlib strategy: 0 default, 1 filtered, 2 Huffman only, 3 run-length.
+    int strategy = 0;
 };
 
 // Encodes an ARGB32 image surface as an 8-bit RGBA PNG (alpha unpremultiplied). Encoding
