@@ -13,8 +13,10 @@ inline constexpr int max_image_side = 4096;
 // A decoded image: premultiplied ARGB32 pixels owned by one task.
 class Image {
 public:
+    // Takes a valid ARGB32 image surface (a composed canvas may become an image too).
     explicit Image(Surface surface) : surface_(std::move(surface)) {}
 
+    // The size in pixels.
     int width() const { return cairo_image_surface_get_width(surface_.get()); }
     int height() const { return cairo_image_surface_get_height(surface_.get()); }
     // The pixels, as a Cairo image surface that this image keeps owning.

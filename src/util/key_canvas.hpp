@@ -22,8 +22,11 @@ inline constexpr Rect KEY_RECT{0, 0, 144, 144};
 // How a draw is made. Text and circles take the colour; images take only its alpha. The colour
 // filter recolours what is drawn; the image filter blurs it before it is blended over.
 struct Paint {
+    // Smooth edges for shapes, text and images off the pixel grid.
     bool anti_alias = false;
+    // Opaque black by default, like a graphics library's fresh paint.
     Argb colour = 0xFF000000;
+    // Applied to whatever the paint draws, before blending.
     std::optional<ColourMatrix> colour_filter;
     // Gaussian blur with this sigma in x and y; transparent outside the drawn shape, no crop.
     std::optional<float> blur_sigma;
@@ -38,11 +41,15 @@ struct Paint {
 // canvas paint (anti-aliased, opaque white, no filters) and the typeface of the key texts.
 // Belongs to the task that made it and lives for one composition.
 struct KeyCanvas {
+    // N: the surface is N × N pixels.
     int side = 0;
+    // The pixels; `to_data_url` encodes them.
     Surface surface;
     // The drawing context on `surface`; each drawing step saves and restores its state.
     Context context;
+    // The canvas paint: callers change it for later draws (grey filter, translucent text).
     Paint paint;
+    // Parsed from "./GothamBold.ttf" for this canvas alone.
     Typeface typeface;
 };
 

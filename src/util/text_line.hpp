@@ -14,9 +14,11 @@ namespace plugin::util {
 // of the baseline, y downwards) and the tight bounding box of those outlines. An empty text
 // gives an empty line: nothing to draw, a box of 0 × 0 at the origin.
 struct TextLine {
+    // The glyphs as one Cairo path, origin at (0, 0); empty for an empty text.
     std::vector<cairo_path_data_t> outlines;
     // The box's offset from the origin; `top` is negative for glyphs above the baseline.
     float left = 0, top = 0;
+    // The box's size: the ink of the glyphs, not their advance.
     float width = 0, height = 0;
 };
 

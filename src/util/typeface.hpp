@@ -18,11 +18,14 @@ public:
     // Loads face 0 of `bytes`; none when they hold no usable scalable face.
     static std::optional<Typeface> load(std::string bytes);
 
+    // Movable, not copyable; a moved-from typeface may only be destroyed or assigned to.
     Typeface(Typeface&&) noexcept;
     Typeface& operator=(Typeface&&) noexcept;
     ~Typeface();
 
+    // The FreeType face: glyph outlines and their bounds. Its size is set by each text line.
     FT_Face ft_face() const;
+    // The HarfBuzz font over the same bytes, for shaping; its scale is set by each text line.
     hb_font_t* hb_font() const;
 
 private:
