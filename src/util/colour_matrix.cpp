@@ -1,6 +1,7 @@
 #include "util/colour_matrix.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace plugin::util {
@@ -36,6 +37,35 @@ constexpr std::array<float, 256> reciprocals = [] {
     return r;
 }();
 
+// The matrix for opaque pixels, in 16.16 fixed point over components 0 to 255: per output,
+// the red, green and blue coefficients, then the alpha column (alpha is 255) plus the constant.
+struct OpaqueMatrix {
+    std::int64_t k[4][4];
+
+    explicit OpaqueMatrix(const ColourMatrix& m) {
+        auto fixed = [](float v) { return static_cast<std::int64_t>(std::llround(v * 65536.0)); };
+        for (std::size_t i = 0; i < 4; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) k[i][j] = fixed(m[i * 5 + j]);
+            k[i][3] = fixed((m[i * 5 + 3] + m[i * 5 + 4]) * 255.0f);
+        }
+    }
+
+    std::uint32_t channel(int i, std::int64_t r, std::int64_t g, std::int64_t b) const {
+        const auto* c = k[i];
+        const std::int64_t v = (c[0] * r + c[1] * g + c[2] * b + c[3] + 32768) >> 16;
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 255));
+    }
+
+    std::uint32_t apply(std::uint32_t p) const {
+        const std::int64_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        const std::uint32_t a = channel(3, r, g, b);
+        std::uint32_t out[3] = {channel(0, r, g, b), channel(1, r, g, b), channel(2, r, g, b)};
+        if (a != 255)
+            for (auto& c : out) c = (c * a + 127) / 255;
+        return a << 24 | out[0] << 16 | out[1] << 8 | out[2];
+    }
+};
+
 }  // namespace
 
 void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
@@ -47,6 +77,8 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
     const int stride = cairo_image_surface_get_stride(surface);
 
     constexpr float unit = 1.0f / 255.0f;
+    // Most pixels of an icon are opaque: nothing to unpremultiply, integer arithmetic.
+    const OpaqueMatrix opaque(matrix);
     // Icons and frames are mostly runs of one colour or transparent: repeat the last result.
     std::uint32_t last_in = 0;
     std::uint32_t last_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
@@ -55,7 +87,14 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
-            if (p != last_in) {
+            if (p == last_in) {
+                row[x] = last_out;
+                continue;
+            }
+            last_in = p;
+            if (p >> 24 == 255) {
+                last_out = opaque.apply(p);
+            } else {
                 const std::uint32_t alpha = p >> 24;
                 // Unpremultiply: a premultiplied component over alpha is the straight one.
                 const float scale = reciprocals[alpha];
@@ -63,7 +102,6 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
                               static_cast<float>((p >> 8) & 0xFF) * scale,
                               static_cast<float>(p & 0xFF) * scale,
                               static_cast<float>(alpha) * unit};
-                last_in = p;
                 last_out = premultiplied_pixel(transform(in, matrix));
             }
             row[x] = last_out;

@@ -42,6 +42,11 @@ TEST(ColourMatrix, AppliesToUnpremultipliedComponentsAndClamps) {
                                    0, 0, 0, 0, 0.5f,  //
                                    0, 0, 1, 0, 0,     //
                                    0, 0, 0, 1, 0};
+    // Keeps the colour at half the alpha.
+    const util::ColourMatrix fade{1, 0, 0, 0,    0,  //
+                                  0, 1, 0, 0,    0,  //
+                                  0, 0, 1, 0,    0,  //
+                                  0, 0, 0, 0.5f, 0};
     struct Case {
         const util::ColourMatrix& matrix;
         std::uint32_t in, want;  // premultiplied
@@ -54,6 +59,8 @@ TEST(ColourMatrix, AppliesToUnpremultipliedComponentsAndClamps) {
         {util::GRAYSCALE_MATRIX, 0x00000000, 0x00000000},
         {boost, 0xFFC80A0A, 0xFFFF800A},  // red 200 → 400 clamps to 255
         {boost, 0x80200000, 0x80404000},  // straight red 64 → 128; green 0.5 × alpha
+        {fade, 0xFFFFFFFF, 0x80808080},
+        {fade, 0x80404040, 0x40202020},
     };
     for (const auto& c : cases) {
         Surface s = surface_of(1, 1, {c.in});

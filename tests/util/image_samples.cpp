@@ -47,7 +47,7 @@ Pixels photo_icon(int side) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
+            const int noise = static_cast<int>(seed >> 30) - 2;
             auto channel = [&](int v) {
                 return static_cast<std::uint32_t>(std::clamp(v + noise, 0, 255));
             };
