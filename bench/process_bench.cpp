@@ -1,6 +1,8 @@
 // Whole-process measurements of the built plugin, driven by the fake host:
 //   start to registration frame, resident memory after start, CPU time and context switches
 //   while idle. Run from the build folder: bench/process_bench [--runs N] [--idle-seconds S]
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "support/fake_host.hpp"
@@ -52,8 +53,8 @@ double cpu_seconds(int pid) {
 // Context switches of every thread of the process: a thread that wakes adds to them.
 long context_switches(int pid) {
     long total = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) +
-                                                                "/task")) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
         std::ifstream in(task.path() / "status");
         std::string line;
         while (std::getline(in, line)) {

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstdlib>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
