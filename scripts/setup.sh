@@ -11,6 +11,8 @@ packages=(
   libspng-dev libjpeg62-turbo-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 procps
+  # Only to render the plugin's images again (plugin/art/render.py).
+  librsvg2-bin fonts-lato
 )
 
 missing=()

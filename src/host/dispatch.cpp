@@ -131,8 +131,9 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
             co_return co_await broadcast(
                 registry, [&](KeyAction& a) { return a.device_did_connect(event, link); });
         case EventKind::device_did_disconnect:
-            co_return co_await broadcast(
-                registry, [&](KeyAction& a) { return a.device_did_disconnect(event.device, link); });
+            co_return co_await broadcast(registry, [&](KeyAction& a) {
+                return a.device_did_disconnect(event.device, link);
+            });
         case EventKind::application_did_launch:
             co_return co_await broadcast(registry, [&](KeyAction& a) {
                 return a.application_did_launch(event.application(), link);

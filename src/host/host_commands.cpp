@@ -43,11 +43,10 @@ std::string get_settings(std::string_view context) {
 }
 
 std::string set_title(std::string_view context, std::string_view title) {
-    return with_payload("setTitle", context,
-                        json::object{{"title", title},
-                                     {"image", nullptr},
-                                     {"target", nullptr},
-                                     {"state", nullptr}});
+    return with_payload(
+        "setTitle", context,
+        json::object{
+            {"title", title}, {"image", nullptr}, {"target", nullptr}, {"state", nullptr}});
 }
 
 std::string set_image(std::string_view context, const std::optional<std::string>& image) {
@@ -61,7 +60,9 @@ std::string set_state(std::string_view context, std::int32_t state) {
     return with_payload("setState", context, json::object{{"state", state}});
 }
 
-std::string show_ok(std::string_view context) { return event_with_context("showOk", context); }
+std::string show_ok(std::string_view context) {
+    return event_with_context("showOk", context);
+}
 
 std::string show_alert(std::string_view context) {
     return event_with_context("showAlert", context);

@@ -48,7 +48,9 @@ HostLink::HostLink(boost::asio::any_io_executor ex, std::string plugin_uuid,
     : state_(std::make_shared<State>(std::move(ex), std::move(plugin_uuid), std::move(commands),
                                      std::move(companion), std::move(clock))) {}
 
-const std::string& HostLink::plugin_uuid() const { return state_->plugin_uuid; }
+const std::string& HostLink::plugin_uuid() const {
+    return state_->plugin_uuid;
+}
 
 namespace {
 
@@ -74,7 +76,9 @@ void HostLink::set_state(std::string_view context, std::int32_t state) const {
     queue_command(commands::set_state(context, state));
 }
 
-void HostLink::show_ok(std::string_view context) const { queue_command(commands::show_ok(context)); }
+void HostLink::show_ok(std::string_view context) const {
+    queue_command(commands::show_ok(context));
+}
 
 void HostLink::show_alert(std::string_view context) const {
     queue_command(commands::show_alert(context));
@@ -97,7 +101,8 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
     co_await state->global_loaded.wait();
     std::lock_guard lock(state->global_mutex);
     for (auto& [key, value] : members) state->global[key] = std::move(value);
-    push_command(*state->commands, commands::set_global_settings(state->plugin_uuid, state->global));
+    push_command(*state->commands,
+                 commands::set_global_settings(state->plugin_uuid, state->global));
     push_command(*state->commands, commands::get_global_settings(state->plugin_uuid));
 }
 
@@ -124,7 +129,9 @@ boost::asio::awaitable<void> HostLink::global_settings_loaded() const {
     co_await state->global_loaded.wait();
 }
 
-const util::Clock& HostLink::clock() const { return *state_->clock; }
+const util::Clock& HostLink::clock() const {
+    return *state_->clock;
+}
 
 boost::asio::awaitable<util::AsyncMutex::Guard> HostLink::lock_contexts() const {
     auto state = state_;

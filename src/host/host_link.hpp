@@ -76,7 +76,8 @@ public:
 
     // The contexts of `action` now on screen, in order of appearance. Takes the contexts lock:
     // never call it from will_appear or will_disappear.
-    boost::asio::awaitable<std::vector<std::string>> visible_contexts(std::string_view action) const;
+    boost::asio::awaitable<std::vector<std::string>> visible_contexts(
+        std::string_view action) const;
 
     // Appends a request text for the web app; never waits.
     void send_to_companion(std::string text) const;

@@ -27,8 +27,8 @@ HostArgsResult parse_host_args(std::span<const std::string_view> argv) {
     std::optional<std::string_view> info_text;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string_view arg = argv[i];
-        const bool option = arg == "-port" || arg == "-pluginUUID" || arg == "-registerEvent" ||
-                            arg == "-info";
+        const bool option =
+            arg == "-port" || arg == "-pluginUUID" || arg == "-registerEvent" || arg == "-info";
         if (!option) continue;
         if (i + 1 >= argv.size()) return {std::nullopt, "missing value after " + std::string(arg)};
         const std::string_view value = argv[++i];
@@ -49,7 +49,8 @@ HostArgsResult parse_host_args(std::span<const std::string_view> argv) {
     json::value info = json::parse(*info_text, ec);
     json::object* obj = ec ? nullptr : info.if_object();
     if (!obj || !obj->contains("plugin") || !obj->contains("devices")) {
-        return {std::nullopt, "invalid -info: a JSON object with \"plugin\" and \"devices\" is required"};
+        return {std::nullopt,
+                "invalid -info: a JSON object with \"plugin\" and \"devices\" is required"};
     }
     args.info = std::move(*obj);
     return {std::move(args), {}};

@@ -28,8 +28,8 @@ asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port) {
     auto ex = co_await asio::this_coro::executor;
     if (port <= 0 || port > 65535) co_return std::nullopt;
     tcp::resolver resolver(ex);
-    auto [rec, endpoints] = co_await resolver.async_resolve(
-        "localhost", std::to_string(port), asio::as_tuple(asio::use_awaitable));
+    auto [rec, endpoints] = co_await resolver.async_resolve("localhost", std::to_string(port),
+                                                            asio::as_tuple(asio::use_awaitable));
     if (rec) co_return std::nullopt;
 
     for (const auto& entry : endpoints) {
@@ -73,8 +73,8 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
 // ended.
 asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueue& commands) {
     while (auto frame = co_await commands.pop()) {
-        auto [ec, n] = co_await socket.async_write(asio::buffer(*frame),
-                                                   asio::as_tuple(asio::use_awaitable));
+        auto [ec, n] =
+            co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
         if (ec) co_return ec;
     }
     co_return error_code{};

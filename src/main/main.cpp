@@ -2,6 +2,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -35,26 +36,30 @@ int main(int argc, char** argv) {
     if (!parsed.args) util::fatal(parsed.error);
 
     bool failed = false;
-    asio::co_spawn(asio::make_strand(*io),
-                   app::run_plugin(std::move(*parsed.args), registry, companion,
-                                   io->get_executor()),
-                   [&](std::exception_ptr e) {
-                       if (e) {
-                           failed = true;
-                           try {
-                               std::rethrow_exception(e);
-                           } catch (const std::exception& ex) {
-                               std::cerr << "main task: " << ex.what() << '\n';
-                           }
-                       }
-                       // The host connection has ended: the process ends with it, abandoning
-                       // whatever tasks still run.
-                       io->stop();
-                   });
+    asio::co_spawn(
+        asio::make_strand(*io),
+        app::run_plugin(std::move(*parsed.args), registry, companion, io->get_executor()),
+        [&](std::exception_ptr e) {
+            if (e) {
+                failed = true;
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception& ex) {
+                    std::cerr << "main task: " << ex.what() << '\n';
+                }
+            }
+            // The host connection has ended: the process ends with it, abandoning
+            // whatever tasks still run.
+            io->stop();
+        });
 
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { io->run(); });
     io->run();
     for (auto& t : workers) t.join();
-    return failed ? 1 : 0;
+    // Tasks that were still running (a web-app connection, a download) are abandoned, not
+    // unwound: their frames may hold each other, and the process is ending anyway.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(failed ? 1 : 0);
 }

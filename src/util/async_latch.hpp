@@ -40,7 +40,8 @@ public:
         if (is_open()) co_return;
         co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
             [this](auto handler) {
-                Waiter w{boost::asio::get_associated_executor(handler), Handler(std::move(handler))};
+                Waiter w{boost::asio::get_associated_executor(handler),
+                         Handler(std::move(handler))};
                 std::unique_lock lock(mutex_);
                 if (!open_) {
                     waiters_.push_back(std::move(w));

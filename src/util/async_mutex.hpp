@@ -26,9 +26,7 @@ public:
     }
 
     // Takes the lock only if it is free at once.
-    Guard try_lock() {
-        return slot_.try_send(boost::system::error_code{}) ? Guard{this} : Guard{};
-    }
+    Guard try_lock() { return slot_.try_send(boost::system::error_code{}) ? Guard{this} : Guard{}; }
 
 private:
     void unlock() noexcept {

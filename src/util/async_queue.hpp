@@ -43,8 +43,8 @@ public:
                 }
                 if (closed_) co_return std::nullopt;
             }
-            auto [ec] = co_await wake_.async_receive(
-                boost::asio::as_tuple(boost::asio::use_awaitable));
+            auto [ec] =
+                co_await wake_.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
             if (ec && ec != boost::asio::experimental::error::channel_cancelled) {
                 co_return std::nullopt;
             }

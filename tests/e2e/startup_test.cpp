@@ -9,10 +9,13 @@
 namespace json = boost::json;
 using plugin::test::FakeHost;
 using plugin::test::PluginProcess;
+namespace host_event = plugin::test::host_event;
 
 namespace {
 
-TEST(Startup, RegistersThenAsksForGlobalSettings) {
+const std::string info = R"({"plugin":{"uuid":"com.vorn.streamdeck"},"devices":[]})";
+
+TEST(Startup, RegistersThenAsksForGlobalSettingsAndEndsWhenTheHostCloses) {
     FakeHost host;
     PluginProcess plugin(PluginProcess::host_args(host.port(), "UUID-1", "registerPlugin"));
     ASSERT_TRUE(host.wait_connected());
@@ -21,6 +24,79 @@ TEST(Startup, RegistersThenAsksForGlobalSettings) {
     host.close();
     EXPECT_EQ(plugin.wait_exit(), 0);
     EXPECT_EQ(plugin.out(), "done\n");
+}
+
+TEST(Startup, MissingUuidAndEventAreSentEmpty) {
+    FakeHost host;
+    PluginProcess plugin({"-info", info, "-port", std::to_string(host.port())});
+    ASSERT_TRUE(host.wait_connected());
+    EXPECT_EQ(host.next_frame(), R"({"event":"","uuid":""})");
+    EXPECT_EQ(host.next_frame(), R"({"event":"getGlobalSettings","context":""})");
+}
+
+TEST(Startup, BadCommandLinesStopBeforeConnecting) {
+    FakeHost host;
+    const std::string port = std::to_string(host.port());
+    const std::vector<std::vector<std::string>> lines = {
+        {"-port", port, "-pluginUUID", "U", "-registerEvent", "E"},
+        {"-port", port + "x", "-info", info},
+        {"-port", "99999999999", "-info", info},
+        {"-port", port, "-info", "{}"},
+        {"-port", port, "-info", "not json"},
+        {"-port", port, "-info"},
+    };
+    for (const auto& args : lines) {
+        PluginProcess plugin(args);
+        auto status = plugin.wait_exit();
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        EXPECT_FALSE(plugin.err().empty());
+        EXPECT_TRUE(plugin.out().empty());
+    }
+    EXPECT_FALSE(host.wait_connected(std::chrono::milliseconds(200)));
+}
+
+TEST(Startup, NoHostMeansCannotConnect) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-info", info},
+             {"-port", "0", "-info", info},
+         }) {
+        PluginProcess plugin(args);
+        auto status = plugin.wait_exit();
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        EXPECT_EQ(plugin.err(), "cannot connect\n");
+    }
+    unsigned short closed_port;
+    {
+        FakeHost gone;
+        closed_port = gone.port();
+    }
+    PluginProcess plugin(PluginProcess::host_args(closed_port));
+    EXPECT_NE(plugin.wait_exit(), 0);
+    EXPECT_EQ(plugin.err(), "cannot connect\n");
+}
+
+TEST(Startup, FramesItCannotUseAreSkipped) {
+    FakeHost host;
+    PluginProcess plugin(PluginProcess::host_args(host.port()));
+    ASSERT_TRUE(host.wait_connected());
+    for (const char* junk :
+         {"", "not json", "[]", "{\"event\":\"noSuchEvent\"}",
+          "{\"event\":\"keyDown\",\"context\":{}}",
+          "{\"event\":\"willAppear\",\"action\":\"com.vorn.streamdeck.vault\"}",
+          "{\"event\":\"didReceiveGlobalSettings\",\"payload\":{\"settings\":7}}",
+          "{\"event\":\"keyUp\",\"action\":\"no.such.action\",\"context\":\"C\"}"}) {
+        host.send(std::string(junk));
+    }
+    host.send(host_event::will_appear("com.vorn.streamdeck.vault", "CTX"));
+    host.send(host_event::key_down("com.vorn.streamdeck.pull-item", "CTX2"));
+    host.send(host_event::key_up("com.vorn.streamdeck.pull-item", "CTX2"));
+    host.send(host_event::did_receive_global_settings(json::object{{"a", 1}}));
+    host.close();
+    EXPECT_EQ(plugin.wait_exit(), 0);
+    EXPECT_EQ(plugin.out(), "done\n");
+    EXPECT_EQ(plugin.err(), "");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ struct FakeHost::Impl {
     bool ended = false;                 // mutex
 
     asio::awaitable<void> serve() {
-        auto [aec, tcp_socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+        auto [aec, tcp_socket] =
+            co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
         if (aec) co_return;
         socket.emplace(std::move(tcp_socket));
         auto [hec] = co_await socket->async_accept(asio::as_tuple(asio::use_awaitable));
@@ -95,7 +96,9 @@ FakeHost::~FakeHost() {
     impl_->thread.join();
 }
 
-unsigned short FakeHost::port() const { return impl_->acceptor.local_endpoint().port(); }
+unsigned short FakeHost::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
 
 bool FakeHost::wait_connected(std::chrono::milliseconds timeout) {
     std::unique_lock lock(impl_->mutex);
@@ -109,7 +112,9 @@ void FakeHost::send(std::string text) {
     });
 }
 
-void FakeHost::send(const json::value& frame) { send(json::serialize(frame)); }
+void FakeHost::send(const json::value& frame) {
+    send(json::serialize(frame));
+}
 
 void FakeHost::close() {
     std::promise<void> done;

@@ -34,19 +34,24 @@ std::filesystem::path fresh_output_path(const char* what) {
 
 }  // namespace
 
-std::filesystem::path PluginProcess::executable() { return VORN_TEST_PLUGIN_EXE; }
-std::filesystem::path PluginProcess::plugin_dir() { return VORN_TEST_PLUGIN_DIR; }
+std::filesystem::path PluginProcess::executable() {
+    return VORN_TEST_PLUGIN_EXE;
+}
+std::filesystem::path PluginProcess::plugin_dir() {
+    return VORN_TEST_PLUGIN_DIR;
+}
 
 std::vector<std::string> PluginProcess::host_args(unsigned short port, std::string uuid,
                                                   std::string register_event) {
-    return {"-port",
-            std::to_string(port),
-            "-pluginUUID",
-            std::move(uuid),
-            "-registerEvent",
-            std::move(register_event),
-            "-info",
-            R"({"application":{"platform":"linux","version":"6.5"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","type":0,"size":{"columns":5,"rows":3}}]})"};
+    return {
+        "-port",
+        std::to_string(port),
+        "-pluginUUID",
+        std::move(uuid),
+        "-registerEvent",
+        std::move(register_event),
+        "-info",
+        R"({"application":{"platform":"linux","version":"6.5"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","type":0,"size":{"columns":5,"rows":3}}]})"};
 }
 
 PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
@@ -105,7 +110,9 @@ std::optional<int> PluginProcess::wait_exit(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-bool PluginProcess::running() { return !wait_exit(std::chrono::milliseconds(0)); }
+bool PluginProcess::running() {
+    return !wait_exit(std::chrono::milliseconds(0));
+}
 
 void PluginProcess::kill() {
     if (status_) return;
@@ -113,7 +120,11 @@ void PluginProcess::kill() {
     wait_exit(std::chrono::seconds(10));
 }
 
-std::string PluginProcess::out() const { return slurp(out_path_); }
-std::string PluginProcess::err() const { return slurp(err_path_); }
+std::string PluginProcess::out() const {
+    return slurp(out_path_);
+}
+std::string PluginProcess::err() const {
+    return slurp(err_path_);
+}
 
 }  // namespace plugin::test

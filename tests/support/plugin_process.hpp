@@ -21,8 +21,7 @@ public:
     PluginProcess& operator=(const PluginProcess&) = delete;
 
     // The host's usual command line for a host listening on `port`.
-    static std::vector<std::string> host_args(unsigned short port,
-                                              std::string uuid = "PLUGIN-UUID",
+    static std::vector<std::string> host_args(unsigned short port, std::string uuid = "PLUGIN-UUID",
                                               std::string register_event = "registerPlugin");
 
     int pid() const { return pid_; }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+namespace plugin::util {
+
+// "data:image/png;base64," followed by the Base64 of the surface encoded as a PNG with alpha:
+// the form `set_image` sends to the host.
+std::string to_data_url(cairo_surface_t* surface);
+
+}  // namespace plugin::util

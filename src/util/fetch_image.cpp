@@ -1,0 +1,16 @@
+#include "util/fetch_image.hpp"
+
+namespace plugin::util {
+
+boost::asio::awaitable<std::optional<std::string>> fetch_image(std::optional<std::string> url,
+                                                               ImageCache& cache,
+                                                               DownloadLimits limits) {
+    if (!url) co_return std::nullopt;
+    if (auto cached = cache.lookup(*url)) co_return cached;
+    auto downloaded = co_await https_get(*url, limits);
+    if (!downloaded) co_return std::nullopt;
+    cache.store(*url, *downloaded);
+    co_return downloaded;
+}
+
+}  // namespace plugin::util

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <optional>
+#include <string>
+
+#include "util/https_get.hpp"
+#include "util/image_cache.hpp"
+
+namespace plugin::util {
+
+// The bytes of the image at `url` (Part 3.1): no URL gives nothing; an intact entry of `cache`
+// is returned without network access; otherwise one HTTPS GET (`https_get`, bounded by
+// `limits`), whose 2xx body is stored in `cache` and then returned (a failed store is ignored).
+// Any other answer or failure gives nothing and stores nothing. Never throws for network or
+// cache failures. Keeps nothing between calls; concurrent fetches, also of one URL, are not
+// merged. `cache` must outlive the call; any thread.
+boost::asio::awaitable<std::optional<std::string>> fetch_image(std::optional<std::string> url,
+                                                               ImageCache& cache = image_cache(),
+                                                               DownloadLimits limits = {});
+
+}  // namespace plugin::util

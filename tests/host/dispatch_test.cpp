@@ -1,0 +1,398 @@
+#include "host/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/action_registry.hpp"
+#include "host/host_link.hpp"
+#include "support/manual_clock.hpp"
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin::host;
+using plugin::test::ManualClock;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto rethrow = [](std::exception_ptr e) {
+    if (e) std::rethrow_exception(e);
+};
+
+// Records every call it gets; a handler can be made to hold for a while on the manual clock.
+class Recorder final : public KeyAction {
+public:
+    Recorder(std::string uuid, float timeout, std::shared_ptr<ManualClock> clock)
+        : uuid_(std::move(uuid)), timeout_(timeout), clock_(std::move(clock)) {}
+
+    std::string_view uuid() const override { return uuid_; }
+    float long_press_timeout() const override { return timeout_; }
+
+    asio::awaitable<void> will_appear(HostEvent e, HostLink) override {
+        record("will_appear " + e.context);
+        co_await hold(hold_will_appear);
+    }
+    asio::awaitable<void> will_disappear(HostEvent e, HostLink) override {
+        record("will_disappear " + e.context);
+        co_return;
+    }
+    asio::awaitable<void> key_down(HostEvent e, HostLink) override {
+        record("key_down " + e.context);
+        co_return;
+    }
+    asio::awaitable<void> key_up(HostEvent e, HostLink) override {
+        record("key_up " + e.context + (e.double_press ? " double" : ""));
+        co_return;
+    }
+    asio::awaitable<void> long_press(HostEvent e, float timeout, HostLink) override {
+        record("long_press " + e.context + " " + std::to_string(static_cast<int>(timeout)));
+        co_await hold(hold_long_press);
+    }
+    asio::awaitable<void> did_receive_settings(HostEvent e, HostLink) override {
+        record("did_receive_settings " + e.context);
+        co_return;
+    }
+    asio::awaitable<void> did_receive_global_settings(HostEvent, HostLink) override {
+        record("did_receive_global_settings");
+        co_return;
+    }
+    asio::awaitable<void> device_did_connect(HostEvent e, HostLink) override {
+        record("device_did_connect " + e.device);
+        co_return;
+    }
+    asio::awaitable<void> device_did_disconnect(std::string device, HostLink) override {
+        record("device_did_disconnect " + device);
+        co_return;
+    }
+    asio::awaitable<void> application_did_launch(std::string app, HostLink) override {
+        record("application_did_launch " + app);
+        co_return;
+    }
+    asio::awaitable<void> system_did_wake_up(HostLink) override {
+        record("system_did_wake_up");
+        co_return;
+    }
+    asio::awaitable<void> send_to_plugin(HostEvent e, HostLink) override {
+        record("send_to_plugin " + json::serialize(e.payload));
+        co_return;
+    }
+    asio::awaitable<void> dial_rotate(HostEvent e, HostLink) override {
+        record("dial_rotate " + e.context);
+        co_return;
+    }
+
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(calls_, {});
+    }
+
+    std::chrono::milliseconds hold_will_appear{0};
+    std::chrono::milliseconds hold_long_press{0};
+
+private:
+    void record(std::string call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    asio::awaitable<void> hold(std::chrono::milliseconds d) {
+        if (d.count() > 0) co_await clock_->sleep_until(clock_->now() + d);
+    }
+
+    std::string uuid_;
+    float timeout_;
+    std::shared_ptr<ManualClock> clock_;
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+using Calls = std::vector<std::string>;
+
+class Dispatch : public ::testing::Test {
+protected:
+    Dispatch() {
+        registry.register_action(held);
+        registry.register_action(plain);
+        registry.register_action(shared);
+    }
+
+    void dispatch(const std::string& text) {
+        auto event = decode_event(text);
+        ASSERT_TRUE(event) << text;
+        asio::co_spawn(io, handle_event(std::move(*event), link, registry), rethrow);
+        run();
+    }
+
+    void run() {
+        io.restart();
+        io.poll();
+    }
+
+    void advance(std::chrono::milliseconds by) {
+        clock->advance(by);
+        run();
+    }
+
+    static std::string key(const char* event, const char* action, const char* context) {
+        return std::string(R"({"event":")") + event + R"(","action":")" + action +
+               R"(","context":")" + context + R"(","payload":{"settings":{}}})";
+    }
+
+    std::vector<std::string> visible(const char* action) {
+        std::vector<std::string> out;
+        asio::co_spawn(
+            io, [&]() -> asio::awaitable<void> { out = co_await link.visible_contexts(action); },
+            rethrow);
+        run();
+        return out;
+    }
+
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        while (auto f = commands->try_pop()) out.push_back(*f);
+        return out;
+    }
+
+    asio::io_context io;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
+    std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
+    HostLink link{io.get_executor(), "PLUGIN", commands, companion, clock};
+    std::shared_ptr<Recorder> held = std::make_shared<Recorder>("held", 750.0f, clock);
+    std::shared_ptr<Recorder> plain = std::make_shared<Recorder>("plain", 0.0f, clock);
+    std::shared_ptr<Recorder> shared = std::make_shared<Recorder>("shared", 0.0f, clock);
+    ActionRegistry registry;
+};
+
+TEST_F(Dispatch, LongPressFiresAtTheFirstTickPastTheTimeoutAndSwallowsTheRelease) {
+    dispatch(key("keyDown", "held", "K"));
+    EXPECT_EQ(held->take(), Calls{"key_down K"});
+    for (int i = 0; i < 7; ++i) advance(100ms);  // 700 ms
+    EXPECT_EQ(held->take(), Calls{});
+    advance(100ms);  // 800 ms: first tick at or after 750
+    EXPECT_EQ(held->take(), Calls{"long_press K 750"});
+    advance(500ms);
+    EXPECT_EQ(held->take(), Calls{});
+    EXPECT_EQ(clock->sleepers(), 0u);
+
+    dispatch(key("keyUp", "held", "K"));
+    EXPECT_EQ(held->take(), Calls{});  // the release that ends a long press calls no key_up
+
+    dispatch(key("keyDown", "held", "K"));
+    advance(200ms);
+    dispatch(key("keyUp", "held", "K"));  // 200 ms after the previous release
+    EXPECT_EQ(held->take(), (Calls{"key_down K", "key_up K double"}));
+    advance(1000ms);
+    EXPECT_EQ(held->take(), Calls{});
+}
+
+TEST_F(Dispatch, MissedTicksAreDeliveredAtOnce) {
+    dispatch(key("keyDown", "held", "K"));
+    held->take();
+    advance(5000ms);
+    EXPECT_EQ(held->take(), Calls{"long_press K 750"});
+}
+
+TEST_F(Dispatch, ReleaseBeforeTheTimeoutStopsTheWatch) {
+    dispatch(key("keyDown", "held", "K"));
+    advance(500ms);
+    dispatch(key("keyUp", "held", "K"));
+    advance(2000ms);
+    EXPECT_EQ(held->take(), (Calls{"key_down K", "key_up K"}));
+    EXPECT_EQ(clock->sleepers(), 0u);
+}
+
+TEST_F(Dispatch, NoLongPressWithoutATimeout) {
+    dispatch(key("keyDown", "plain", "P"));
+    EXPECT_EQ(clock->sleepers(), 0u);
+    advance(5000ms);
+    dispatch(key("keyUp", "plain", "P"));
+    EXPECT_EQ(plain->take(), (Calls{"key_down P", "key_up P"}));
+}
+
+TEST_F(Dispatch, DoublePressIsAReleaseWithin500MsOfThePreviousOne) {
+    dispatch(key("keyUp", "plain", "P"));
+    advance(300ms);
+    dispatch(key("keyUp", "plain", "P"));
+    advance(600ms);
+    dispatch(key("keyUp", "plain", "P"));
+    advance(499ms);
+    dispatch(key("keyUp", "plain", "P"));
+    advance(500ms);
+    dispatch(key("keyUp", "plain", "P"));
+    dispatch(key("keyUp", "plain", "Q"));  // another key has its own record
+    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P double", "key_up P", "key_up P double",
+                                    "key_up P", "key_up Q"}));
+}
+
+TEST_F(Dispatch, ReleaseDuringLongPressWaitsForItThenCallsNoKeyUp) {
+    held->hold_long_press = 300ms;
+    dispatch(key("keyDown", "held", "K"));
+    advance(800ms);
+    EXPECT_EQ(held->take(), (Calls{"key_down K", "long_press K 750"}));
+    dispatch(key("keyUp", "held", "K"));  // waits for the press lock
+    advance(300ms);
+    EXPECT_EQ(held->take(), Calls{});
+    dispatch(key("keyUp", "held", "K"));
+    EXPECT_EQ(held->take(), Calls{"key_up K double"});
+}
+
+TEST_F(Dispatch, VisibleContextsFollowAppearAndDisappear) {
+    EXPECT_EQ(visible("plain"), std::vector<std::string>{});
+    dispatch(key("willAppear", "plain", "A"));
+    dispatch(key("willAppear", "plain", "B"));
+    dispatch(key("willAppear", "plain", "A"));
+    EXPECT_EQ(visible("plain"), (std::vector<std::string>{"A", "B", "A"}));
+    dispatch(key("willDisappear", "plain", "A"));
+    EXPECT_EQ(visible("plain"), std::vector<std::string>{"B"});
+    EXPECT_EQ(visible("held"), std::vector<std::string>{});
+    EXPECT_EQ(plain->take(),
+              (Calls{"will_appear A", "will_appear B", "will_appear A", "will_disappear A"}));
+}
+
+TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
+    plain->hold_will_appear = 100ms;
+    dispatch(key("willAppear", "plain", "A"));
+    std::optional<std::vector<std::string>> got;
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { got = co_await link.visible_contexts("plain"); },
+        rethrow);
+    run();
+    EXPECT_FALSE(got);
+    advance(100ms);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, std::vector<std::string>{"A"});
+}
+
+TEST_F(Dispatch, SettingsCacheTakesWillAppearAndDidReceiveSettings) {
+    dispatch(
+        R"({"event":"willAppear","action":"plain","context":"A","payload":{"settings":{"x":1}}})");
+    EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"x":1})")));
+    dispatch(
+        R"({"event":"didReceiveSettings","action":"plain","context":"A","payload":{"settings":{"y":2}}})");
+    EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"y":2})")));
+    EXPECT_FALSE(link.settings_value("B"));
+    EXPECT_EQ(plain->take(), (Calls{"will_appear A", "did_receive_settings A"}));
+}
+
+TEST_F(Dispatch, GlobalSettingsAreMergedMemberByMemberAndReachEveryAction) {
+    dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"A":0,"B":2}}})");
+    dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"A":1}}})");
+    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":1,"B":2})"));
+    for (auto* r : {held.get(), plain.get(), shared.get()}) {
+        EXPECT_EQ(r->take(), (Calls{"did_receive_global_settings", "did_receive_global_settings"}));
+    }
+    EXPECT_TRUE(sent().empty());  // merging queues nothing to the host
+}
+
+TEST_F(Dispatch, SetGlobalSettingsWaitsForTheFirstMergeThenSendsTheWholeCache) {
+    bool done = false;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            json::object members;
+            members["maxPower"] = 1;
+            co_await link.set_global_settings(std::move(members));
+            done = true;
+        },
+        rethrow);
+    run();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(sent().empty());
+
+    dispatch(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"maxPower":0}}})");
+    EXPECT_TRUE(done);
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            R"({"event":"setGlobalSettings","context":"PLUGIN","payload":{"tokens":{"a":"T"},"maxPower":1}})",
+            R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
+}
+
+TEST_F(Dispatch, PluginWideEventsReachEveryActionOthersOnlyTheNamedOne) {
+    dispatch(R"({"event":"deviceDidConnect","device":"D1","deviceInfo":{}})");
+    dispatch(R"({"event":"deviceDidDisconnect","device":"D1"})");
+    dispatch(R"({"event":"applicationDidLaunch","payload":{"application":"app"}})");
+    dispatch(R"({"event":"systemDidWakeUp"})");
+    for (auto* r : {held.get(), plain.get(), shared.get()}) {
+        EXPECT_EQ(r->take(), (Calls{"device_did_connect D1", "device_did_disconnect D1",
+                                    "application_did_launch app", "system_did_wake_up"}));
+    }
+    dispatch(
+        R"({"event":"sendToPlugin","action":"shared","context":"C","payload":{"resetAll":true}})");
+    dispatch(R"({"event":"sendToPlugin","action":"nobody","context":"C","payload":{"x":1}})");
+    dispatch(R"({"event":"dialRotate","action":"plain","context":"C","payload":{}})");
+    dispatch(key("keyDown", "nobody", "C"));
+    EXPECT_EQ(shared->take(), Calls{R"(send_to_plugin {"resetAll":true})"});
+    EXPECT_EQ(plain->take(), Calls{"dial_rotate C"});
+    EXPECT_EQ(held->take(), Calls{});
+}
+
+TEST(ActionRegistry, FindsByUuidAndALaterRegistrationReplaces) {
+    auto clock = std::make_shared<ManualClock>();
+    ActionRegistry registry;
+    auto first = std::make_shared<Recorder>("a", 0.0f, clock);
+    auto second = std::make_shared<Recorder>("a", 5.0f, clock);
+    registry.register_action(first);
+    registry.register_action(std::make_shared<Recorder>("b", 0.0f, clock));
+    registry.register_action(second);
+    EXPECT_EQ(registry.find("a"), second.get());
+    EXPECT_EQ(registry.all().size(), 2u);
+    EXPECT_EQ(registry.all()[0]->uuid(), "a");
+    EXPECT_EQ(registry.find("c"), nullptr);
+}
+
+// Many events at once on several threads: the caches stay whole and every lock is released.
+TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
+    asio::thread_pool pool(4);
+    auto clock = std::make_shared<ManualClock>();
+    auto commands = std::make_shared<CommandQueue>(pool.get_executor());
+    auto companion = std::make_shared<CompanionQueue>(pool.get_executor());
+    HostLink link(pool.get_executor(), "PLUGIN", commands, companion, clock);
+    ActionRegistry registry;
+    auto plain = std::make_shared<Recorder>("plain", 0.0f, clock);
+    registry.register_action(plain);
+
+    auto spawn = [&](const std::string& text) {
+        asio::co_spawn(pool, handle_event(*decode_event(text), link, registry), rethrow);
+    };
+    constexpr int keys = 40;
+    for (int i = 0; i < keys; ++i) {
+        const std::string ctx = "K" + std::to_string(i);
+        spawn(R"({"event":"willAppear","action":"plain","context":")" + ctx +
+              R"(","payload":{"settings":{"n":)" + std::to_string(i) + "}}}");
+        spawn(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"m)" +
+              std::to_string(i) + R"(":1}}})");
+        spawn(R"({"event":"keyUp","action":"plain","context":")" + ctx + R"("})");
+        asio::co_spawn(pool, link.set_global_settings(json::object{{"s" + std::to_string(i), i}}),
+                       rethrow);
+    }
+    pool.join();
+
+    std::vector<std::string> all;
+    asio::io_context io;
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { all = co_await link.visible_contexts("plain"); },
+        rethrow);
+    io.run();
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(keys));
+    EXPECT_EQ(link.global_settings_object().size(), static_cast<std::size_t>(2 * keys));
+    for (int i = 0; i < keys; ++i) {
+        EXPECT_EQ(link.settings_value("K" + std::to_string(i)),
+                  json::value(json::object{{"n", i}}));
+    }
+    EXPECT_EQ(plain->take().size(), static_cast<std::size_t>(3 * keys));
+    int frames = 0;
+    while (commands->try_pop()) ++frames;
+    EXPECT_EQ(frames, 2 * keys);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "host/host_link.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/value_to.hpp>
+
+#include "support/manual_clock.hpp"
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin::host;
+
+namespace {
+
+struct Fixture {
+    asio::io_context io;
+    std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
+    std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
+    HostLink link{io.get_executor(), "PLUGIN", commands, companion,
+                  std::make_shared<plugin::test::ManualClock>()};
+
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        while (auto f = commands->try_pop()) out.push_back(*f);
+        return out;
+    }
+};
+
+TEST(HostLink, QueuesCommandsInOrderAndSetSettingsAsksForTheEcho) {
+    Fixture f;
+    f.link.set_title("C", "t");
+    f.link.set_settings("C", json::parse(R"({"a":1})"));
+    f.link.set_state("C", 1);
+    f.link.show_ok("C");
+    auto sent = f.sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[1], R"({"event":"setSettings","context":"C","payload":{"a":1}})");
+    EXPECT_EQ(sent[2], R"({"event":"getSettings","context":"C"})");
+    EXPECT_EQ(sent[4], R"({"event":"showOk","context":"C"})");
+}
+
+TEST(HostLink, SendToCompanionNeverWaitsAndKeepsOrder) {
+    Fixture f;
+    f.link.send_to_companion("one");
+    f.link.send_to_companion("two");
+    EXPECT_EQ(f.companion->try_pop(), "one");
+    EXPECT_EQ(f.companion->try_pop(), "two");
+}
+
+struct Flag {
+    bool value = false;
+};
+
+Flag tag_invoke(json::value_to_tag<Flag>, const json::value& v) {
+    return Flag{v.at("flag").as_bool()};
+}
+
+TEST(HostLink, CachedValuesThatDoNotFitTheRecordReadAsAbsent) {
+    Fixture f;
+    f.link.store_settings("A", json::parse(R"({"flag":true})"));
+    f.link.store_settings("B", json::parse(R"({"flag":"yes"})"));
+    ASSERT_TRUE(f.link.settings_of<Flag>("A"));
+    EXPECT_TRUE(f.link.settings_of<Flag>("A")->value);
+    EXPECT_FALSE(f.link.settings_of<Flag>("B"));
+    EXPECT_FALSE(f.link.settings_of<Flag>("C"));
+    f.link.merge_global_settings(json::parse(R"({"flag":1})").as_object());
+    EXPECT_FALSE(f.link.global_settings<Flag>());
+}
+
+TEST(HostLinkDeathTest, ACommandAfterTheConnectionEndedStopsTheProcess) {
+    Fixture f;
+    f.commands->close();
+    EXPECT_EXIT(f.link.show_alert("C"), ::testing::ExitedWithCode(1), "Cannot send message");
+}
+
+}  // namespace
