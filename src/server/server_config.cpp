@@ -38,16 +38,16 @@ std::optional<std::string> origin_of(std::string_view url) {
     auto parsed = boost::urls::parse_absolute_uri(url);
     if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) return std::nullopt;
     const std::string scheme = lower(parsed->scheme());
-    std::string_view default_port;
+    std::string_view scheme_port;
     if (scheme == "https" || scheme == "wss") {
-        default_port = "443";
+        scheme_port = "443";
     } else if (scheme == "http" || scheme == "ws") {
-        default_port = "80";
+        scheme_port = "80";
     } else {
         return std::nullopt;
     }
     std::string origin = scheme + "://" + lower(parsed->encoded_host());
-    if (parsed->has_port() && !parsed->port().empty() && parsed->port() != default_port) {
+    if (parsed->has_port() && !parsed->port().empty() && parsed->port() != scheme_port) {
         origin += ':';
         origin += parsed->port();
     }
