@@ -34,6 +34,15 @@ namespace {
 constexpr int key_count = 15;
 constexpr std::string_view pull_item = "com.vorn.streamdeck.pull-item";
 
+// "<prefix><i><suffix>", appended piece by piece (GCC 12 warns falsely on `"x" + to_string(i)`
+// at -O3).
+std::string numbered(std::string_view prefix, int i, std::string_view suffix = {}) {
+    std::string out(prefix);
+    out += std::to_string(i);
+    out += suffix;
+    return out;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const auto n = v.size();
@@ -52,10 +61,10 @@ long resident_kb(int pid) {
 // A mix of the looks a deck shows: exotic and legendary, at hand and not, with and without
 // overlay; every key has an element badge.
 json::object key_settings(int i) {
-    json::object s{{"item", "I" + std::to_string(i)},
+    json::object s{{"item", numbered("I", i)},
                    {"label", "Item"},
                    {"subtitle", "Kind"},
-                   {"icon", "/icon" + std::to_string(i) + ".png"},
+                   {"icon", numbered("/icon", i, ".png")},
                    {"overlay", i % 3 == 0 ? json::value("/overlay.png") : json::value(nullptr)},
                    {"element", "/element.png"},
                    {"inventory", i % 2 == 0},
@@ -85,7 +94,7 @@ int main(int argc, char** argv) {
     ca.write_certificate(dir / "ca.pem");
     test::IconServer icons(ca);
     for (int i = 0; i < key_count; ++i) {
-        icons.set_route("/icon" + std::to_string(i) + ".png",
+        icons.set_route(numbered("/icon", i, ".png"),
                         test::IconRoute::ok(test::png_bytes(test::photo_icon(96))));
     }
     icons.set_route("/overlay.png", test::IconRoute::ok(test::png_bytes(test::band_overlay(96))));
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
     }
     host.send(host_event::did_receive_global_settings(json::object{}));
     for (int i = 0; i < key_count; ++i) {
-        host.send(host_event::will_appear(pull_item, "K" + std::to_string(i), key_settings(i)));
+        host.send(host_event::will_appear(pull_item, numbered("K", i), key_settings(i)));
     }
     if (!all_drawn(host)) {
         std::cerr << "the keys were not drawn\n" << plugin.err();
