@@ -68,18 +68,22 @@ boost::asio::awaitable<void> handle_selection(vorn::SelectionMessageData message
 }
 
 boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, ConnectionContext ctx) {
+    // Not a coroutine itself: it hands over the awaitable of the matching handler, whose frame
+    // owns copies of everything it uses.
     shared::PluginState& state = *ctx.state;
     if (auto* update = std::get_if<vorn::UpdateMessage>(&message)) {
-        co_await handle_update(std::move(*update), ctx.link, state);
-    } else if (auto* item_update = std::get_if<vorn::ItemUpdate>(&message)) {
-        co_await handle_item_update(std::move(*item_update), ctx.link, state);
-    } else if (auto* selection = std::get_if<vorn::SelectionMessageData>(&message)) {
-        co_await handle_selection(std::move(*selection), ctx.link, state);
-    } else if (auto* confirm = std::get_if<vorn::AuthorizationMessage>(&message)) {
-        co_await confirm_pairing(ctx, std::move(confirm->data.token));
-    } else {
-        co_await reset_pairing(ctx.client_id, ctx.link, state);
+        return handle_update(std::move(*update), ctx.link, state);
     }
+    if (auto* item_update = std::get_if<vorn::ItemUpdate>(&message)) {
+        return handle_item_update(std::move(*item_update), ctx.link, state);
+    }
+    if (auto* selection = std::get_if<vorn::SelectionMessageData>(&message)) {
+        return handle_selection(std::move(*selection), ctx.link, state);
+    }
+    if (auto* confirm = std::get_if<vorn::AuthorizationMessage>(&message)) {
+        return confirm_pairing(std::move(ctx), std::move(confirm->data.token));
+    }
+    return reset_pairing(ctx.client_id, ctx.link, state);
 }
 
 }  // namespace plugin::server

@@ -23,10 +23,15 @@ json::value key_event(std::string_view event, std::string_view action, std::stri
 }  // namespace
 
 void CompanionTest::TearDown() {
-    if (HasFailure() && plugin) {
+    if (!plugin) return;
+    // A sanitizer build of the plugin reports its findings on standard error.
+    const std::string err = plugin->err();
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    if (HasFailure()) {
         std::cerr << "plugin running: " << plugin->running() << "\nstdout:\n"
                   << plugin->out() << "stderr:\n"
-                  << plugin->err() << '\n';
+                  << err << '\n';
     }
 }
 

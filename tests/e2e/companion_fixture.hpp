@@ -22,7 +22,7 @@ inline constexpr const char* beta_url = "https://beta.vorn.test:8443/start";
 // A plugin process with its own companion port, driven by a fake host and fake web-app clients.
 class CompanionTest : public ::testing::Test {
 protected:
-    // Shows what the plugin wrote when the test failed.
+    // Fails on sanitizer reports of the plugin; shows what it wrote when the test failed.
     void TearDown() override;
     // Starts the plugin; with `stored` the host answers getGlobalSettings with that document.
     void start(std::optional<boost::json::object> stored = boost::json::object{});

@@ -28,6 +28,16 @@ TEST_F(Pairing, ANewClientIsPublishedThenPairsWithoutReconnecting) {
                                                  {"missing", json::array{}}}));
     press(refresh, "R1");
     EXPECT_EQ(web->next_frame(), R"({"token": "T1", "action": "refresh"})");
+
+    // Reconnected, it is paired from the stored token and not published again; its id stays
+    // among the unpaired ones that the next newcomer publishes.
+    web->close();
+    auto again = connect("/new");
+    auto newcomer = connect("/x");
+    EXPECT_EQ(next_global_write().at("missing"), (json::array{"new", "x"}));
+    sync({again.get(), newcomer.get()});
+    press(refresh, "R1");
+    EXPECT_EQ(again->next_frame(), R"({"token": "T1", "action": "refresh"})");
 }
 
 TEST_F(Pairing, ResetDropsEveryPairingButConnectedClientsKeepTheirTokens) {
