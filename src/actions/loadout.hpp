@@ -1,8 +1,43 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/conversion.hpp>
+#include <boost/json/value.hpp>
+#include <boost/system/result.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
+
+// The settings of a loadout key: the picked loadout's record, every member optional.
+struct LoadoutSettings {
+    std::optional<std::string> loadout;    // the loadout's id, sent with a press
+    std::optional<std::string> label;      // the loadout's name, the key's title
+    std::optional<std::string> subtitle;   // carried, not used
+    std::optional<std::string> icon;       // icon path on the game's web host
+    std::optional<std::string> character;  // the character a short press applies it to
+};
+
+// Absent or null members are unset; other members are ignored; a member of the wrong type, or
+// settings that are not an object (null counts as empty), do not fit.
+boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<LoadoutSettings>,
+                                                  const boost::json::value& value);
+
+// The key's title for a label: every space becomes a line break, one word per line.
+std::string loadout_title(std::string_view label);
+
+// Draws a loadout key: its icon tile (none when unset or not fetched), then the label as title
+// when there is one. Any thread.
+boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
+                                              host::HostLink link);
+
+// Queues "loadout" for the event's loadout with "character" "vault" when `vault` is set, else
+// the stored character (null when unset), and shows OK; settings without "loadout" (or that do
+// not fit) show the alert and send nothing.
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link);
 
 // Shows one loadout; a press applies it, a long or double press applies it to the vault.
 class LoadoutAction final : public host::KeyAction {
@@ -11,6 +46,22 @@ public:
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
+
+    // Draw the key from the event's settings; settings that do not fit clear the image and
+    // leave the title alone.
+    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
+                                                      host::HostLink link) override;
+    // A release applies the loadout to the stored character, or to the vault when it is the
+    // second release within the double-press window.
+    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
+    // A hold past the timeout applies it to the vault; the release then sends nothing.
+    boost::asio::awaitable<void> long_press(host::HostEvent event, float timeout,
+                                            host::HostLink link) override;
+    // "select" records this key as waiting for a loadout pick and asks the web app for one;
+    // anything else is ignored.
+    boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
+                                                host::HostLink link) override;
 };
 
 }  // namespace plugin::actions

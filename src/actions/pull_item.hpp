@@ -1,8 +1,22 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <string_view>
+
 #include "host/key_action.hpp"
+#include "shared/pull_item_settings.hpp"
 
 namespace plugin::actions {
+
+// Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
+// the item is not at hand and grey mode is on (the default). Settings without "item" or "icon",
+// or whose icon cannot be fetched, clear the image. Ends with exactly one set_image; any thread.
+boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
+                                           host::HostLink link);
+
+// Queues "pullItem" for the event's item with `equip` and shows OK; settings without "item" (or
+// that do not fit) show the alert and send nothing.
+boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link);
 
 // Shows one item; a press pulls it, a long press equips it.
 class PullItemAction final : public host::KeyAction {
@@ -11,6 +25,24 @@ public:
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
+
+    // Draw the key from the event's settings; settings that do not fit clear the image.
+    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
+                                                      host::HostLink link) override;
+    // Redraws every visible pull-item key in turn from its cached settings; a key without cached
+    // settings keeps its image.
+    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
+                                                             host::HostLink link) override;
+    // A release pulls the item; a hold past the timeout equips it (and the release sends nothing).
+    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
+    boost::asio::awaitable<void> long_press(host::HostEvent event, float timeout,
+                                            host::HostLink link) override;
+    // "select" records this key as waiting for an item pick and asks the web app for one;
+    // "show" with a text or number "id" asks the web app to show that item. Anything else is
+    // ignored.
+    boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
+                                                host::HostLink link) override;
 };
 
 }  // namespace plugin::actions

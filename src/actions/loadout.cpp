@@ -1,0 +1,117 @@
+#include "actions/loadout.hpp"
+
+#include <algorithm>
+#include <boost/json/error.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
+#include <utility>
+
+#include "shared/plugin_state.hpp"
+#include "util/fetch_image.hpp"
+#include "util/icon_url.hpp"
+#include "util/item_tile.hpp"
+#include "vorn/json_fields.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+namespace json = boost::json;
+
+namespace {
+
+std::optional<LoadoutSettings> read_settings(const json::value& value) {
+    auto settings = json::try_value_to<LoadoutSettings>(value);
+    if (!settings) return std::nullopt;
+    return std::move(*settings);
+}
+
+boost::asio::awaitable<void> draw_from(const std::string& context, const json::value& settings,
+                                       const host::HostLink& link) {
+    auto read = read_settings(settings);
+    if (!read) {
+        link.set_image(context, std::nullopt);
+        co_return;
+    }
+    co_await draw_loadout_key(context, std::move(*read), link);
+}
+
+}  // namespace
+
+boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<LoadoutSettings>,
+                                                  const json::value& value) {
+    LoadoutSettings s;
+    if (value.is_null()) return s;
+    const json::object* obj = value.if_object();
+    if (!obj) return json::make_error_code(json::error::not_object);
+    if (vorn::read_optional(*obj, "loadout", s.loadout) &&
+        vorn::read_optional(*obj, "label", s.label) &&
+        vorn::read_optional(*obj, "subtitle", s.subtitle) &&
+        vorn::read_optional(*obj, "icon", s.icon) &&
+        vorn::read_optional(*obj, "character", s.character)) {
+        return s;
+    }
+    return json::make_error_code(json::error::not_string);
+}
+
+std::string loadout_title(std::string_view label) {
+    std::string title(label);
+    std::replace(title.begin(), title.end(), ' ', '\n');
+    return title;
+}
+
+boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
+                                              host::HostLink link) {
+    auto icon = co_await util::fetch_image(util::icon_url(settings.icon));
+    std::optional<std::string> image;
+    if (icon) image = util::LoadoutTile{*icon}.compose();
+    link.set_image(context, image);
+    if (settings.label) link.set_title(context, loadout_title(*settings.label));
+}
+
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
+    auto settings = read_settings(event.settings());
+    if (!settings || !settings->loadout) {
+        link.show_alert(event.context);
+        co_return;
+    }
+    json::object arguments;
+    arguments.reserve(2);
+    arguments.emplace("loadout", *settings->loadout);
+    arguments.emplace("character",
+                      vault ? json::value("vault") : vorn::or_null(settings->character));
+    link.send_to_companion(vorn::build_request("loadout", json::serialize(arguments)));
+    link.show_ok(event.context);
+}
+
+boost::asio::awaitable<void> LoadoutAction::will_appear(host::HostEvent event,
+                                                        host::HostLink link) {
+    co_await draw_from(event.context, event.settings(), link);
+}
+
+boost::asio::awaitable<void> LoadoutAction::did_receive_settings(host::HostEvent event,
+                                                                 host::HostLink link) {
+    co_await draw_from(event.context, event.settings(), link);
+}
+
+boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {
+    const bool vault = event.double_press;
+    co_await apply_loadout(std::move(event), vault, std::move(link));
+}
+
+boost::asio::awaitable<void> LoadoutAction::long_press(host::HostEvent event, float,
+                                                       host::HostLink link) {
+    co_await apply_loadout(std::move(event), true, std::move(link));
+}
+
+boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event,
+                                                           host::HostLink link) {
+    const json::object* payload = event.payload.if_object();
+    const json::value* action = payload ? payload->if_contains("action") : nullptr;
+    const json::string* name = action ? action->if_string() : nullptr;
+    if (!name || *name != "select") co_return;
+    auto pending = co_await shared::pending_selections().lock();
+    (*pending)["loadout"] = event.context;
+    link.send_to_companion(vorn::build_request("selection", R"({"selection":"loadout"})"));
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/loadout.hpp"
+#include "actions/pull_item.hpp"
+#include "shared/plugin_state.hpp"
+#include "support/manual_clock.hpp"
+#include "util/report_failure.hpp"
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin;
+using host::EventKind;
+using host::HostEvent;
+
+namespace {
+
+// One action driven on a single-threaded io_context; the host commands and web-app requests it
+// queues are read back as texts.
+struct Keys {
+    asio::io_context io;
+    std::shared_ptr<host::CommandQueue> commands =
+        std::make_shared<host::CommandQueue>(io.get_executor());
+    std::shared_ptr<host::CompanionQueue> companion =
+        std::make_shared<host::CompanionQueue>(io.get_executor());
+    host::HostLink link{io.get_executor(), "PLUGIN", commands, companion,
+                        std::make_shared<test::ManualClock>()};
+    actions::PullItemAction pull_item;
+    actions::LoadoutAction loadout;
+
+    void run(asio::awaitable<void> task) {
+        bool failed = false;
+        asio::co_spawn(io, std::move(task), [&](std::exception_ptr e) {
+            failed = e != nullptr;
+            util::report_failure("test task")(e);
+        });
+        io.run();
+        io.restart();
+        EXPECT_FALSE(failed);
+    }
+    std::vector<std::string> host_frames() {
+        std::vector<std::string> out;
+        while (auto f = commands->try_pop()) out.push_back(*f);
+        return out;
+    }
+    std::vector<std::string> requests() {
+        std::vector<std::string> out;
+        while (auto f = companion->try_pop()) out.push_back(*f);
+        return out;
+    }
+};
+
+HostEvent event(EventKind kind, std::string action, std::string context, std::string payload) {
+    HostEvent e;
+    e.kind = kind;
+    e.action = std::move(action);
+    e.context = std::move(context);
+    e.payload = json::parse(payload);
+    return e;
+}
+
+std::string ok(const char* context) {
+    return std::string(R"({"event":"showOk","context":")") + context + "\"}";
+}
+std::string alert(const char* context) {
+    return std::string(R"({"event":"showAlert","context":")") + context + "\"}";
+}
+std::string no_image(const char* context) {
+    return std::string(R"({"event":"setImage","context":")") + context +
+           R"(","payload":{"title":null,"image":null,"target":null,"state":null}})";
+}
+std::string title(const char* context, const char* text) {
+    return std::string(R"({"event":"setTitle","context":")") + context +
+           R"(","payload":{"title":)" + json::serialize(json::string(text)) +
+           R"(,"image":null,"target":null,"state":null}})";
+}
+
+// --- Pull item --------------------------------------------------------------------------------
+
+TEST(PullItemPress, SendsTheItemWithTheEquipFlagOrAlerts) {
+    struct Case {
+        const char* settings;
+        bool long_press;
+        const char* request;  // empty: alert, nothing sent
+    } cases[] = {
+        {R"({"item":"6917529"})", false,
+         R"({"action": "pullItem", "item":"6917529","context":"K","equip":false})"},
+        {R"({"item":"6917529"})", true,
+         R"({"action": "pullItem", "item":"6917529","context":"K","equip":true})"},
+        {R"({"item":"a\"b","icon":null,"extra":[1]})", false,
+         R"({"action": "pullItem", "item":"a\"b","context":"K","equip":false})"},
+        {R"({})", false, ""},
+        {R"(null)", true, ""},
+        {R"({"item":null,"icon":"/i.png"})", false, ""},
+        {R"({"item":6917529})", false, ""},  // wrong type: the record is unusable
+        {R"({"item":"1","isExotic":"yes"})", false, ""},
+        {R"([1,2])", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Keys k;
+        auto e = event(c.long_press ? EventKind::key_down : EventKind::key_up,
+                       std::string(actions::PullItemAction::action_uuid), "K",
+                       std::string(R"({"settings":)") + c.settings + "}");
+        if (c.long_press)
+            k.run(k.pull_item.long_press(e, 750.0f, k.link));
+        else
+            k.run(k.pull_item.key_up(e, k.link));
+        if (*c.request) {
+            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
+            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
+        } else {
+            EXPECT_EQ(k.requests(), std::vector<std::string>{});
+            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
+        }
+    }
+}
+
+TEST(PullItemInspector, ShowWritesTheIdAsJsonTextAndOddMessagesAreIgnored) {
+    struct Case {
+        const char* payload;
+        const char* request;  // empty: nothing sent
+    } cases[] = {
+        {R"({"action":"show","id":123})",
+         R"({"action": "search", "search":"id:123","page":null,"pullItems":null})"},
+        {R"({"action":"show","id":"123"})",
+         R"({"action": "search", "search":"id:\"123\"","page":null,"pullItems":null})"},
+        {R"({"action":"show","id":"1\"}, \"x\": \"2"})",
+         R"({"action": "search", "search":"id:\"1\\\"}, \\\"x\\\": \\\"2\"","page":null,"pullItems":null})"},
+        {R"({"action":"show"})", ""},
+        {R"({"action":"show","id":null})", ""},
+        {R"({"action":"show","id":{"a":1}})", ""},
+        {R"({"action":"Show","id":1})", ""},
+        {R"({"action":"pull","id":1})", ""},
+        {R"({"action":7,"id":1})", ""},
+        {R"({"action":["select"]})", ""},
+        {R"({"id":1})", ""},
+        {R"(null)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        Keys k;
+        k.run(k.pull_item.send_to_plugin(
+            event(EventKind::send_to_plugin, "com.vorn.streamdeck.pull-item", "K", c.payload),
+            k.link));
+        if (*c.request) {
+            auto sent = k.requests();
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0], c.request);
+            // The request stays one JSON object whose search text is exactly "id:" + the id.
+            auto parsed = json::parse(sent[0]).as_object();
+            EXPECT_EQ(parsed.size(), 4u);
+            EXPECT_EQ(parsed.at("search").as_string(),
+                      "id:" + json::serialize(json::parse(c.payload).at("id")));
+        } else {
+            EXPECT_EQ(k.requests(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(k.host_frames(), std::vector<std::string>{});
+    }
+}
+
+TEST(KeyInspector, SelectRecordsTheLastKeyThatAskedForEachKind) {
+    Keys k;
+    auto select = [&](host::KeyAction& action, const char* context) {
+        k.run(action.send_to_plugin(event(EventKind::send_to_plugin, std::string(action.uuid()),
+                                          context, R"({"action":"select"})"),
+                                    k.link));
+    };
+    select(k.pull_item, "P1");
+    select(k.loadout, "L1");
+    select(k.pull_item, "P2");
+    select(k.loadout, "L2");
+    EXPECT_EQ(k.requests(), (std::vector<std::string>{
+                                R"({"action": "selection", "selection":"item"})",
+                                R"({"action": "selection", "selection":"loadout"})",
+                                R"({"action": "selection", "selection":"item"})",
+                                R"({"action": "selection", "selection":"loadout"})",
+                            }));
+    EXPECT_EQ(k.host_frames(), std::vector<std::string>{});
+    k.run([]() -> asio::awaitable<void> {
+        auto pending = co_await shared::pending_selections().lock();
+        EXPECT_EQ(pending->at("item"), "P2");
+        EXPECT_EQ(pending->at("loadout"), "L2");
+    }());
+}
+
+TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
+    // None of these reaches the network: no item, no icon, an icon path that forms no URL, or a
+    // record that does not fit.
+    const char* cases[] = {
+        R"({})",
+        R"(null)",
+        R"({"icon":"/common/icon.png"})",
+        R"({"item":"1"})",
+        R"({"item":"1","icon":"@elsewhere.example/icon.png"})",
+        R"({"item":"1","icon":17})",
+        R"("text")",
+    };
+    for (const char* settings : cases) {
+        SCOPED_TRACE(settings);
+        Keys k;
+        k.run(k.pull_item.will_appear(event(EventKind::will_appear, "a", "K",
+                                            std::string(R"({"settings":)") + settings + "}"),
+                                      k.link));
+        EXPECT_EQ(k.host_frames(), std::vector<std::string>{no_image("K")});
+        k.run(
+            k.pull_item.did_receive_settings(event(EventKind::did_receive_settings, "a", "K",
+                                                   std::string(R"({"settings":)") + settings + "}"),
+                                             k.link));
+        EXPECT_EQ(k.host_frames(), std::vector<std::string>{no_image("K")});
+    }
+}
+
+TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettings) {
+    Keys k;
+    k.run([](host::HostLink link) -> asio::awaitable<void> {
+        auto guard = co_await link.lock_contexts();
+        link.store_settings("A", json::parse(R"({"label":"no item"})"));
+        link.add_visible(std::string(actions::PullItemAction::action_uuid), "A");
+        link.add_visible(std::string(actions::PullItemAction::action_uuid), "B");  // no settings
+        link.store_settings("C", json::parse(R"({"item":5})"));
+        link.add_visible(std::string(actions::PullItemAction::action_uuid), "C");
+        link.add_visible("com.vorn.streamdeck.loadout", "D");
+    }(k.link));
+    k.run(k.pull_item.did_receive_global_settings(
+        event(EventKind::did_receive_global_settings, "", "", R"({"settings":{}})"), k.link));
+    EXPECT_EQ(k.host_frames(), (std::vector<std::string>{no_image("A"), no_image("C")}));
+    EXPECT_EQ(k.requests(), std::vector<std::string>{});
+}
+
+// --- Loadout ----------------------------------------------------------------------------------
+
+TEST(LoadoutTitle, EverySpaceBecomesALineBreak) {
+    struct Case {
+        const char* label;
+        const char* title;
+    } cases[] = {
+        {"Raid Boss Loadout", "Raid\nBoss\nLoadout"},
+        {"Solo", "Solo"},
+        {"", ""},
+        {"two  spaces ", "two\n\nspaces\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(actions::loadout_title(c.label), c.title) << c.label;
+}
+
+TEST(LoadoutDraw, ImageFirstThenTheLabelAsTitle) {
+    struct Case {
+        const char* settings;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {R"({})", {no_image("K")}},
+        {R"(null)", {no_image("K")}},
+        {R"({"label":null,"icon":null})", {no_image("K")}},
+        {R"({"label":"Raid Boss Loadout"})", {no_image("K"), title("K", "Raid\nBoss\nLoadout")}},
+        {R"({"label":"","icon":"no-slash.png"})", {no_image("K"), title("K", "")}},
+        {R"({"label":"Solo","icon":5})", {no_image("K")}},  // does not fit: title kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Keys k;
+        k.run(k.loadout.will_appear(event(EventKind::will_appear, "a", "K",
+                                          std::string(R"({"settings":)") + c.settings + "}"),
+                                    k.link));
+        EXPECT_EQ(k.host_frames(), c.frames);
+    }
+}
+
+TEST(LoadoutPress, ShortLongAndDoublePressesNameTheirTarget) {
+    enum class Press { release, double_release, hold };
+    struct Case {
+        const char* settings;
+        Press press;
+        const char* request;  // empty: alert, nothing sent
+    } cases[] = {
+        {R"({"loadout":"L7","character":"C1"})", Press::release,
+         R"({"action": "loadout", "loadout":"L7","character":"C1"})"},
+        {R"({"loadout":"L7"})", Press::release,
+         R"({"action": "loadout", "loadout":"L7","character":null})"},
+        {R"({"loadout":"L7","character":null})", Press::release,
+         R"({"action": "loadout", "loadout":"L7","character":null})"},
+        {R"({"loadout":"L7","character":"C1"})", Press::double_release,
+         R"({"action": "loadout", "loadout":"L7","character":"vault"})"},
+        {R"({"loadout":"L7","character":"C1"})", Press::hold,
+         R"({"action": "loadout", "loadout":"L7","character":"vault"})"},
+        {R"({"loadout":"L7"})", Press::hold,
+         R"({"action": "loadout", "loadout":"L7","character":"vault"})"},
+        {R"({"character":"C1"})", Press::release, ""},
+        {R"({})", Press::hold, ""},
+        {R"({"loadout":"L7","character":3})", Press::release, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Keys k;
+        auto e = event(c.press == Press::hold ? EventKind::key_down : EventKind::key_up,
+                       "com.vorn.streamdeck.loadout", "K",
+                       std::string(R"({"settings":)") + c.settings + "}");
+        e.double_press = c.press == Press::double_release;
+        if (c.press == Press::hold)
+            k.run(k.loadout.long_press(e, 750.0f, k.link));
+        else
+            k.run(k.loadout.key_up(e, k.link));
+        if (*c.request) {
+            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
+            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
+        } else {
+            EXPECT_EQ(k.requests(), std::vector<std::string>{});
+            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
+        }
+    }
+}
+
+TEST(LoadoutInspector, OnlySelectIsHandled) {
+    for (const char* payload : {R"({"action":"show","id":1})", R"({"action":true})",
+                                R"({"action":null})", R"({})", R"(null)"}) {
+        SCOPED_TRACE(payload);
+        Keys k;
+        k.run(k.loadout.send_to_plugin(
+            event(EventKind::send_to_plugin, "com.vorn.streamdeck.loadout", "K", payload), k.link));
+        EXPECT_EQ(k.requests(), std::vector<std::string>{});
+        EXPECT_EQ(k.host_frames(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// The pull-item and loadout keys end to end: the built executable against the fake host, a
+// fake web-app client and a local HTTPS icon host trusted through a test CA. Expected key images
+// are composed in this process from the same icon bytes and shipped files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "e2e/companion_fixture.hpp"
+#include "support/icon_server.hpp"
+#include "support/temp_dir.hpp"
+#include "util/image_samples.hpp"
+#include "util/item_tile.hpp"
+
+namespace plugin::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view pull_item = "com.vorn.streamdeck.pull-item";
+constexpr std::string_view loadout = "com.vorn.streamdeck.loadout";
+
+// The shipped frames and marks are read relative to the working directory, as the plugin does.
+class InPluginFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(::chdir(PluginProcess::plugin_dir().c_str()), 0) << PluginProcess::plugin_dir();
+    }
+};
+[[maybe_unused]] const auto* const in_plugin_folder =
+    ::testing::AddGlobalTestEnvironment(new InPluginFolder);
+
+const std::string& icon_png() {
+    static const std::string bytes = png_bytes(quadrant_icon(96));
+    return bytes;
+}
+const std::string& overlay_png() {
+    static const std::string bytes = png_bytes(band_overlay(96));
+    return bytes;
+}
+const std::string& element_png() {
+    static const std::string bytes = png_bytes(disc(32));
+    return bytes;
+}
+
+// What a pull-item key with the test icon (and the test element, the test overlay when asked)
+// must look like.
+std::string item_tile(bool exotic, bool at_hand, bool grey_mode, bool element = true,
+                      bool overlay = false) {
+    util::ItemTile tile;
+    tile.icon = icon_png();
+    if (overlay) tile.overlay = overlay_png();
+    if (element) tile.element = element_png();
+    tile.exotic = exotic;
+    tile.at_hand = at_hand;
+    tile.grey_mode = grey_mode;
+    auto url = tile.compose();
+    EXPECT_TRUE(url);
+    return url.value_or("");
+}
+
+json::value key_event(std::string_view event, std::string_view action, std::string_view context,
+                      json::value settings) {
+    return json::object{{"event", event},
+                        {"action", action},
+                        {"context", context},
+                        {"device", "DEVICE1"},
+                        {"payload", json::object{{"settings", std::move(settings)},
+                                                 {"coordinates", {{"column", 0}, {"row", 0}}},
+                                                 {"isInMultiAction", false}}}};
+}
+
+class ItemKeys : public CompanionTest {
+protected:
+    ItemKeys() {
+        icons.set_route("/icon.png", IconRoute::ok(icon_png()));
+        icons.set_route("/overlay.png", IconRoute::ok(overlay_png()));
+        icons.set_route("/element.png", IconRoute::ok(element_png()));
+        icons.set_route("/missing.png", IconRoute::answer(404));
+    }
+
+    // Starts the plugin in a working directory of its own (its own icon cache), with the icon
+    // host and the test CA, and loads `stored` as the global settings.
+    void start_with_icons(json::object stored = {}) {
+        ca.write_certificate(dir / "ca.pem");
+        const auto folder = dir / "plugin";
+        std::filesystem::create_directory(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(PluginProcess::plugin_dir())) {
+            if (entry.path().filename() == "cache") continue;
+            std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+        }
+        plugin = std::make_unique<PluginProcess>(PluginProcess::host_args(host.port()),
+                                                 std::map<std::string, std::string>{
+                                                     {"VORN_COMPANION_PORT", std::to_string(port)},
+                                                     {"VORN_APP_URL", app_url},
+                                                     {"VORN_APP_BETA_URL", beta_url},
+                                                     {"VORN_ICON_HOST", icons.base_url()},
+                                                     {"SSL_CERT_FILE", (dir / "ca.pem").string()},
+                                                 },
+                                                 folder);
+        ASSERT_TRUE(host.wait_connected());
+        ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
+        load_global_settings(stored);
+        web = connect("/web");
+        sync({web.get()});
+    }
+
+    void send_key(std::string_view event, std::string_view action, std::string_view context,
+                  json::value settings = json::object{}) {
+        host.send(key_event(event, action, context, std::move(settings)));
+    }
+    // The image of the next setImage for `context`: a data URL, or null for none.
+    json::value next_image(std::string_view context) {
+        auto frame = host.wait_for_event("setImage", context);
+        EXPECT_TRUE(frame) << "no setImage for " << context;
+        if (!frame) return "(no frame)";
+        return frame->at("payload").at("image");
+    }
+    // The host stores what the plugin wrote and answers with didReceiveSettings.
+    json::value echo_settings(std::string_view action, std::string_view context) {
+        auto written = next_settings_write(context);
+        host.send(host_event::did_receive_settings(action, context, written));
+        return written;
+    }
+    json::value next_request() {
+        auto frame = web->next_frame();
+        EXPECT_TRUE(frame) << "no request";
+        return frame ? json::parse(*frame) : json::value();
+    }
+    // How many frames of `event` for `context` the host has received so far.
+    int count(std::string_view event, std::string_view context) const {
+        int n = 0;
+        for (const auto& frame : host.frames()) {
+            boost::system::error_code ec;
+            auto v = json::parse(frame, ec);
+            const auto* o = v.if_object();
+            if (ec || !o) continue;
+            const auto* e = o->if_contains("event");
+            const auto* c = o->if_contains("context");
+            if (e && c && *e == json::value(event) && *c == json::value(context)) ++n;
+        }
+        return n;
+    }
+    // Every request that reached the web app since the last one taken; none expected.
+    void expect_no_more_requests() { EXPECT_EQ(sync({web.get()}), std::vector<std::string>{}); }
+
+    TestCa ca;
+    IconServer icons{ca};
+    TempDir dir;
+    std::unique_ptr<FakeWebApp> web;
+};
+
+TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
+    start_with_icons();
+    send_key("willAppear", pull_item, "P1");
+    send_key("willAppear", pull_item, "P2");
+    EXPECT_EQ(next_image("P1"), nullptr);
+    EXPECT_EQ(next_image("P2"), nullptr);
+
+    host.send(host_event::send_to_plugin(pull_item, "P1", {{"action", "select"}}));
+    EXPECT_EQ(web->next_frame(), R"({"action": "selection", "selection":"item"})");
+    host.send(host_event::send_to_plugin(pull_item, "P2", {{"action", "select"}}));
+    EXPECT_EQ(web->next_frame(), R"({"action": "selection", "selection":"item"})");
+
+    web->send(R"({"action":"vorn:selection","data":{"selectionType":"item","selection":)"
+              R"({"item":"6917529","label":"Hand Cannon","subtitle":"Kinetic","icon":"/icon.png",)"
+              R"("element":"/element.png","overlay":null,"inventory":true,"isExotic":true}}})");
+    EXPECT_EQ(echo_settings(pull_item, "P2"),
+              json::parse(R"({"item":"6917529","label":"Hand Cannon","subtitle":"Kinetic",)"
+                          R"("icon":"/icon.png","overlay":null,"element":"/element.png",)"
+                          R"("inventory":true,"isExotic":true})"));
+    EXPECT_EQ(next_image("P2"), json::value(item_tile(true, true, true)));
+
+    // A press now pulls the picked item; a long press equips it.
+    EXPECT_EQ(count("setSettings", "P1"), 0);
+    send_key("keyDown", pull_item, "P2", json::parse(R"({"item":"6917529"})"));
+    send_key("keyUp", pull_item, "P2", json::parse(R"({"item":"6917529"})"));
+    EXPECT_EQ(web->next_frame(),
+              R"({"action": "pullItem", "item":"6917529","context":"P2","equip":false})");
+    EXPECT_TRUE(host.wait_for_event("showOk", "P2"));
+
+    // The loadout pick goes the same way, image first, then the label one word per line.
+    send_key("willAppear", loadout, "L1");
+    EXPECT_EQ(next_image("L1"), nullptr);
+    host.send(host_event::send_to_plugin(loadout, "L1", {{"action", "select"}}));
+    EXPECT_EQ(web->next_frame(), R"({"action": "selection", "selection":"loadout"})");
+    web->send(R"({"action":"vorn:selection","data":{"selectionType":"loadout","selection":)"
+              R"({"loadout":"LD1","label":"Raid Boss Clear","subtitle":null,"icon":"/icon.png",)"
+              R"("character":"C1"}}})");
+    echo_settings(loadout, "L1");
+    auto image = host.wait_for([](const json::value& v) {
+        return v.at("event") != "getSettings" && v.at("context") == "L1";
+    });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->at("event"), "setImage");
+    EXPECT_EQ(image->at("payload").at("image"),
+              json::value(*util::LoadoutTile{icon_png()}.compose()));
+    auto title = host.wait_for_event("setTitle", "L1");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->at("payload").at("title"), "Raid\nBoss\nClear");
+}
+
+TEST_F(ItemKeys, ItemUpdatesGreyAndUngreyTheKey) {
+    start_with_icons();
+    send_key("willAppear", pull_item, "K",
+             json::parse(R"({"item":"I9","icon":"/icon.png","inventory":false})"));
+    EXPECT_EQ(next_image("K"), json::value(item_tile(false, false, true, false)));
+
+    web->send(R"({"action":"vorn:item-update","data":{"context":"K","equipped":true,)"
+              R"("element":"/element.png"}})");
+    echo_settings(pull_item, "K");
+    EXPECT_EQ(next_image("K"), json::value(item_tile(false, true, true)));
+
+    web->send(R"({"action":"vorn:item-update","data":{"context":"K","equipped":false,)"
+              R"("element":"/element.png"}})");
+    echo_settings(pull_item, "K");
+    EXPECT_EQ(next_image("K"), json::value(item_tile(false, false, true)));
+}
+
+TEST_F(ItemKeys, GreyModeAndFramesFollowTheGlobalSettings) {
+    // A grey tile and a coloured one must differ, or the comparisons below would prove nothing.
+    ASSERT_NE(item_tile(false, false, true), item_tile(false, false, false));
+    ASSERT_NE(item_tile(true, true, false), item_tile(false, true, false));
+
+    start_with_icons();
+    // A: in the inventory, exotic. B: neither in the inventory nor equipped, "isExotic" absent.
+    // C: equipped, "isExotic" false.
+    send_key("willAppear", pull_item, "A",
+             json::parse(R"({"item":"IA","icon":"/icon.png","element":"/element.png",)"
+                         R"("inventory":true,"isExotic":true})"));
+    send_key("willAppear", pull_item, "B",
+             json::parse(R"({"item":"IB","icon":"/icon.png","element":"/element.png"})"));
+    send_key("willAppear", pull_item, "C",
+             json::parse(R"({"item":"IC","icon":"/icon.png","element":"/element.png",)"
+                         R"("inventory":false,"isExotic":false})"));
+    for (auto* context : {"A", "B", "C"}) next_image(context);
+
+    web->send(R"({"action":"vorn:update","data":{"equippedItems":["IC","other"]}})");
+    host.send(host_event::did_receive_global_settings(next_global_write()));
+    EXPECT_EQ(next_image("A"), json::value(item_tile(true, true, true)));
+    EXPECT_EQ(next_image("B"), json::value(item_tile(false, false, true)));
+    EXPECT_EQ(next_image("C"), json::value(item_tile(false, true, true)));
+
+    struct Case {
+        const char* stored;
+        bool grey_mode;
+    } cases[] = {
+        {R"({"grayscale":false})", false},
+        {R"({"grayscale":true})", true},
+        {R"({"grayscale":null})", true},
+        {R"({"grayscale":"no"})", true},
+        {R"({})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        load_global_settings(json::parse(c.stored).as_object());
+        EXPECT_EQ(next_image("A"), json::value(item_tile(true, true, c.grey_mode)));
+        EXPECT_EQ(next_image("B"), json::value(item_tile(false, false, c.grey_mode)));
+        EXPECT_EQ(next_image("C"), json::value(item_tile(false, true, c.grey_mode)));
+    }
+    // A key that has left the screen is not redrawn.
+    const int drawn = count("setImage", "B");
+    send_key("willDisappear", pull_item, "B");
+    load_global_settings({});
+    next_image("A");
+    next_image("C");
+    EXPECT_EQ(count("setImage", "B"), drawn);
+}
+
+TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
+    start_with_icons();
+    // The overlay fails: only that layer is left out.
+    send_key("willAppear", pull_item, "M",
+             json::parse(R"({"item":"I0","icon":"/icon.png","overlay":"/missing.png",)"
+                         R"("element":"/element.png"})"));
+    EXPECT_EQ(next_image("M"), json::value(item_tile(false, false, true)));
+    // The icon fails: no image at all, whatever else there is.
+    send_key("willAppear", pull_item, "F",
+             json::parse(R"({"item":"I2","icon":"/missing.png","element":"/element.png"})"));
+    EXPECT_EQ(next_image("F"), nullptr);
+    send_key("willAppear", loadout, "L",
+             json::parse(R"({"loadout":"LD","label":"Two Words","icon":"/missing.png"})"));
+    EXPECT_EQ(next_image("L"), nullptr);
+    auto title = host.wait_for_event("setTitle", "L");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->at("payload").at("title"), "Two\nWords");
+
+    const auto settings = json::parse(
+        R"({"item":"I1","icon":"/icon.png","overlay":"/overlay.png","element":"/element.png"})");
+    send_key("willAppear", pull_item, "K", settings);
+    const auto drawn = json::value(item_tile(false, false, true, true, true));
+    EXPECT_EQ(next_image("K"), drawn);
+    EXPECT_EQ(icons.requests("/overlay.png"), 1u);
+
+    // With the icon host gone, a redraw comes from the plugin's disk cache.
+    icons.stop();
+    host.send(host_event::did_receive_settings(pull_item, "K", settings));
+    EXPECT_EQ(next_image("K"), drawn);
+    send_key("willAppear", loadout, "L2",
+             json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
+    EXPECT_EQ(next_image("L2"), json::value(*util::LoadoutTile{icon_png()}.compose()));
+    EXPECT_EQ(icons.requests("/overlay.png"), 1u);
+}
+
+TEST_F(ItemKeys, PressPatternsSendTheirRequests) {
+    start_with_icons();
+    const auto item = json::parse(R"({"item":"I5"})");
+    const auto stored = json::parse(R"({"loadout":"LD","character":"C1"})");
+
+    // Pull item: a short press pulls on release.
+    send_key("keyDown", pull_item, "P", item);
+    send_key("keyUp", pull_item, "P", item);
+    EXPECT_EQ(web->next_frame(),
+              R"({"action": "pullItem", "item":"I5","context":"P","equip":false})");
+    EXPECT_TRUE(host.wait_for_event("showOk", "P"));
+
+    // Held: one request while the key is still down, nothing on release.
+    send_key("keyDown", pull_item, "P", item);
+    EXPECT_EQ(web->next_frame(5s),
+              R"({"action": "pullItem", "item":"I5","context":"P","equip":true})");
+    EXPECT_TRUE(host.wait_for_event("showOk", "P"));
+    std::this_thread::sleep_for(400ms);  // held about 1.2 s in all
+    send_key("keyUp", pull_item, "P", item);
+    expect_no_more_requests();
+
+    // Without an item: the alert, nothing for the web app.
+    send_key("keyDown", pull_item, "P");
+    send_key("keyUp", pull_item, "P");
+    EXPECT_TRUE(host.wait_for_event("showAlert", "P"));
+
+    // Loadout held: the vault, never the stored character; nothing on release.
+    send_key("keyDown", loadout, "L", stored);
+    EXPECT_EQ(web->next_frame(5s), R"({"action": "loadout", "loadout":"LD","character":"vault"})");
+    std::this_thread::sleep_for(400ms);
+    send_key("keyUp", loadout, "L", stored);
+    expect_no_more_requests();
+
+    // Releases well inside the double-press window: the second goes to the vault.
+    std::this_thread::sleep_for(900ms);
+    send_key("keyDown", loadout, "L", stored);
+    send_key("keyUp", loadout, "L", stored);
+    std::this_thread::sleep_for(250ms);
+    send_key("keyDown", loadout, "L", stored);
+    send_key("keyUp", loadout, "L", stored);
+    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
+    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"vault"})");
+
+    // Releases well outside it: both go to the stored character.
+    std::this_thread::sleep_for(900ms);
+    send_key("keyDown", loadout, "L", stored);
+    send_key("keyUp", loadout, "L", stored);
+    std::this_thread::sleep_for(900ms);
+    send_key("keyDown", loadout, "L", stored);
+    send_key("keyUp", loadout, "L", stored);
+    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
+    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
+
+    // No stored character: null.
+    std::this_thread::sleep_for(900ms);
+    send_key("keyDown", loadout, "N", json::parse(R"({"loadout":"LD"})"));
+    send_key("keyUp", loadout, "N", json::parse(R"({"loadout":"LD"})"));
+    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":null})");
+    expect_no_more_requests();
+}
+
+TEST_F(ItemKeys, OddInspectorMessagesAndSettingsKeepThePluginServing) {
+    start_with_icons();
+    const char* messages[] = {
+        R"({"action":5})",
+        R"({"action":"unknown"})",
+        R"({"action":"show"})",
+        R"({"action":"show","id":null})",
+        R"({})",
+    };
+    for (const char* m : messages) {
+        host.send(host_event::send_to_plugin(pull_item, "P", json::parse(m)));
+        host.send(host_event::send_to_plugin(loadout, "L", json::parse(m)));
+    }
+    // Settings of the wrong type: the key shows the default image, a press alerts.
+    send_key("willAppear", pull_item, "W", json::parse(R"({"item":"I","icon":7})"));
+    EXPECT_EQ(next_image("W"), nullptr);
+    send_key("keyDown", pull_item, "W", json::parse(R"({"item":"I","icon":7})"));
+    send_key("keyUp", pull_item, "W", json::parse(R"({"item":"I","icon":7})"));
+    EXPECT_TRUE(host.wait_for_event("showAlert", "W"));
+
+    host.send(host_event::send_to_plugin(pull_item, "P", {{"action", "show"}, {"id", "12\"3"}}));
+    EXPECT_EQ(web->next_frame(),
+              R"({"action": "search", "search":"id:\"12\\\"3\"","page":null,"pullItems":null})");
+    host.send(host_event::send_to_plugin(pull_item, "P", {{"action", "show"}, {"id", 123}}));
+    EXPECT_EQ(web->next_frame(),
+              R"({"action": "search", "search":"id:123","page":null,"pullItems":null})");
+    expect_no_more_requests();
+    expect_still_serving(*web);
+}
+
+}  // namespace
+}  // namespace plugin::test
