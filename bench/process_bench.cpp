@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,16 +76,34 @@ constexpr std::size_t deck_keys = 32;
 
 // The summary a web app pushes, as the host echoes it; `round` changes the numbers.
 boost::json::value deck_settings(int round) {
-    return boost::json::parse(
-        R"({"vault":{"vault":)" + std::to_string(500 + round % 100) +
-        R"(,"glimmer":250000,"shards":1234,"brightDust":56789},
-            "postmaster":{"total":)" +
-        std::to_string(round % 22) +
-        R"(,"ascendantShards":3,"enhancementPrisms":7,"spoils":12},
-            "maxPower":{"total":"1810","base":"1800","artifact":)" +
-        std::to_string(round % 30) +
-        R"(},"metrics":{"vanguard":1234,"gambit":56,"crucible":7890,"trials":12,"ironBanner":345,
-            "gunsmith":67,"triumphs":8901,"triumphsActive":23,"battlePass":45}})");
+    using boost::json::object;
+    return object{
+        {"vault", object{{"vault", 500 + round % 100},
+                         {"glimmer", 250000},
+                         {"shards", 1234},
+                         {"brightDust", 56789}}},
+        {"postmaster", object{{"total", round % 22},
+                              {"ascendantShards", 3},
+                              {"enhancementPrisms", 7},
+                              {"spoils", 12}}},
+        {"maxPower", object{{"total", "1810"}, {"base", "1800"}, {"artifact", round % 30}}},
+        {"metrics", object{{"vanguard", 1234},
+                           {"gambit", 56},
+                           {"crucible", 7890},
+                           {"trials", 12},
+                           {"ironBanner", 345},
+                           {"gunsmith", 67},
+                           {"triumphs", 8901},
+                           {"triumphsActive", 23},
+                           {"battlePass", 45}}},
+    };
+}
+
+// A key's context: `kind` followed by the number.
+std::string key_name(char kind, int i) {
+    std::string name(1, kind);
+    name += std::to_string(i);
+    return name;
 }
 
 // Shows 32 display keys of mixed kinds: eight each of vault, postmaster, power and metrics,
@@ -98,15 +116,15 @@ void show_deck(FakeHost& host) {
                              "ironBanner", "triumphsActive", "gunsmith", "triumphs"};
     for (int i = 0; i < 8; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        host.send(host_event::will_appear("com.vorn.streamdeck.vault", "V" + std::to_string(i),
+        host.send(host_event::will_appear("com.vorn.streamdeck.vault", key_name('V', i),
                                           boost::json::object{{"item", vault_items[n % 5]}}));
         host.send(host_event::will_appear(
-            "com.vorn.streamdeck.postmaster", "P" + std::to_string(i),
+            "com.vorn.streamdeck.postmaster", key_name('P', i),
             boost::json::object{{"postmasterItem", postmaster_items[n % 4]},
                                 {"style", i % 2 ? "count" : "percentage"}}));
-        host.send(host_event::will_appear("com.vorn.streamdeck.power", "W" + std::to_string(i),
+        host.send(host_event::will_appear("com.vorn.streamdeck.power", key_name('W', i),
                                           boost::json::object{{"powerType", power_types[n % 4]}}));
-        host.send(host_event::will_appear("com.vorn.streamdeck.metrics", "M" + std::to_string(i),
+        host.send(host_event::will_appear("com.vorn.streamdeck.metrics", key_name('M', i),
                                           boost::json::object{{"metric", metrics[n]}}));
     }
 }
