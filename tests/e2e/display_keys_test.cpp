@@ -327,8 +327,11 @@ TEST_F(DisplayKeys, FarmingModeFollowsTheEntry) {
     host_.send(host_event::key_down(farming, "EARLY"));
     host_.send(host_event::key_up(farming, "EARLY"));
     expect_still_serving();
+    // The sentinel's image of that last global-settings event.
+    ASSERT_TRUE(host_.wait_for_event("setImage", "SENTINEL"));
     EXPECT_EQ(count("showOk", "EARLY"), 0u);
-    EXPECT_EQ(count("setState", "EARLY"), 2u);
+    // One state per global-settings event since the mode became known, none from the press.
+    EXPECT_EQ(count("setState", "EARLY"), 3u);
 }
 
 // The CA the plugin trusts for the artifact icon.
