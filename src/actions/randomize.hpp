@@ -1,15 +1,34 @@
 #pragma once
 
+#include <boost/json/conversion.hpp>
+#include <boost/json/value.hpp>
+#include <boost/system/result.hpp>
+#include <optional>
+
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
 
-// Asks the web app to randomize the loadout.
+// The settings of a randomize key.
+struct RandomizeSettings {
+    std::optional<bool> weapons_only;
+};
+
+// Absent or null "weaponsOnly" is unset; a value of another type, or settings that are not an
+// object (null counts as empty), do not fit.
+boost::system::result<RandomizeSettings> tag_invoke(
+    boost::json::try_value_to_tag<RandomizeSettings>, const boost::json::value& value);
+
+// Asks the web app to randomize the loadout; acknowledges on the release.
 class RandomizeAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.randomize";
 
     std::string_view uuid() const override { return action_uuid; }
+    // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
+    boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
+    // Shows OK.
+    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
 };
 
 }  // namespace plugin::actions

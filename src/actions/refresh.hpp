@@ -4,12 +4,16 @@
 
 namespace plugin::actions {
 
-// Asks the web app to refresh its inventory.
+// Asks the web app to refresh its inventory; acknowledges on the release.
 class RefreshAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.refresh";
 
     std::string_view uuid() const override { return action_uuid; }
+    // Queues "refresh", without fields.
+    boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
+    // Shows OK.
+    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
 };
 
 }  // namespace plugin::actions

@@ -1,10 +1,12 @@
 #include "main/run_plugin.hpp"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include "host/host_commands.hpp"
 #include "host/host_link.hpp"
 #include "main/host_connection.hpp"
+#include "server/companion_server.hpp"
 #include "util/clock.hpp"
 #include "util/fatal.hpp"
 
@@ -23,10 +25,14 @@ asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& regi
     commands->push(host::commands::registration(args.register_event, args.plugin_uuid));
     commands->push(host::commands::get_global_settings(args.plugin_uuid));
 
-    host::HostLink link(event_executor, args.plugin_uuid, commands, std::move(companion),
+    host::HostLink link(event_executor, args.plugin_uuid, commands, companion,
                         std::make_shared<util::SteadyClock>());
 
-    co_await run_host_connection(*socket, link, commands, registry, event_executor);
+    // The process ends as soon as either ends: the host connection, or the companion server
+    // (which returns only when it cannot listen).
+    using namespace asio::experimental::awaitable_operators;
+    co_await (run_host_connection(*socket, link, commands, registry, event_executor) ||
+              server::start_server(link, std::move(companion)));
 }
 
 }  // namespace plugin::app

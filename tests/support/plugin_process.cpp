@@ -1,8 +1,11 @@
 #include "support/plugin_process.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,21 @@ std::filesystem::path fresh_output_path(const char* what) {
     return dir / (std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + what);
 }
 
+// A TCP port on 127.0.0.1 that was free a moment ago.
+std::string free_loopback_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("cannot open a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot find a free port");
+    return std::to_string(ntohs(address.sin_port));
+}
+
 }  // namespace
 
 std::filesystem::path PluginProcess::executable() {
@@ -58,6 +76,8 @@ PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string
                              std::filesystem::path working_dir)
     : out_path_(fresh_output_path("out")), err_path_(fresh_output_path("err")) {
     if (working_dir.empty()) working_dir = plugin_dir();
+    // Every plugin serves the companion link: processes of parallel tests must not share a port.
+    if (!env.contains("VORN_COMPANION_PORT")) env["VORN_COMPANION_PORT"] = free_loopback_port();
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) {

@@ -11,7 +11,8 @@ namespace plugin::test {
 
 // The built plugin executable run as the host runs it: in the built plugin folder as working
 // directory, with the given arguments and extra environment. Standard output and error go to
-// files read back by `out()` and `err()`. The destructor kills a process still running.
+// files read back by `out()` and `err()`. The destructor kills a process still running. Unless
+// `env` names VORN_COMPANION_PORT, the process gets a free companion port of its own.
 class PluginProcess {
 public:
     PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},

@@ -1,0 +1,38 @@
+#include "actions/authorization.hpp"
+
+#include <boost/json/array.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "shared/plugin_state.hpp"
+#include "vorn/json_fields.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+namespace json = boost::json;
+
+boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
+                                                          host::HostLink link) {
+    const json::object* payload = event.payload.if_object();
+    if (!payload) co_return;
+
+    if (payload->contains("resetAll")) {
+        // Ordered with the companion server's confirms, which read "tokens" and write it back.
+        json::object members;
+        members.emplace("tokens", json::object());
+        members.emplace("missing", json::array());
+        auto pairing = co_await shared::plugin_state().pairing_lock.lock();
+        co_await link.set_global_settings(std::move(members));
+        co_return;
+    }
+
+    std::string client_id;
+    std::string code;
+    if (!vorn::read_required(*payload, "authorization", client_id) ||
+        !vorn::read_required(*payload, "code", code)) {
+        co_return;
+    }
+    const json::object arguments{{"id", client_id}, {"code", code}};
+    link.send_to_companion(vorn::build_request("authorization", json::serialize(arguments)));
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,38 @@
+#include "actions/randomize.hpp"
+
+#include <boost/json/error.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
+
+#include "vorn/json_fields.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+namespace json = boost::json;
+
+boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<RandomizeSettings>,
+                                                    const json::value& value) {
+    RandomizeSettings s;
+    if (value.is_null()) return s;
+    const json::object* obj = value.if_object();
+    if (!obj) return json::make_error_code(json::error::not_object);
+    if (!vorn::read_optional(*obj, "weaponsOnly", s.weapons_only)) {
+        return json::make_error_code(json::error::not_bool);
+    }
+    return s;
+}
+
+boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink link) {
+    auto settings = json::try_value_to<RandomizeSettings>(event.settings());
+    const auto weapons_only = settings ? settings->weapons_only : std::nullopt;
+    const json::object arguments{{"weaponsOnly", vorn::or_null(weapons_only)}};
+    link.send_to_companion(vorn::build_request("randomize", json::serialize(arguments)));
+    co_return;
+}
+
+boost::asio::awaitable<void> RandomizeAction::key_up(host::HostEvent event, host::HostLink link) {
+    link.show_ok(event.context);
+    co_return;
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,17 @@
+#include "actions/refresh.hpp"
+
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+
+boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent, host::HostLink link) {
+    link.send_to_companion(vorn::build_request("refresh"));
+    co_return;
+}
+
+boost::asio::awaitable<void> RefreshAction::key_up(host::HostEvent event, host::HostLink link) {
+    link.show_ok(event.context);
+    co_return;
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,42 @@
+#include "actions/search.hpp"
+
+#include <boost/json/error.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
+
+#include "vorn/json_fields.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+namespace json = boost::json;
+
+boost::system::result<SearchSettings> tag_invoke(json::try_value_to_tag<SearchSettings>,
+                                                 const json::value& value) {
+    SearchSettings s;
+    if (value.is_null()) return s;
+    const json::object* obj = value.if_object();
+    if (!obj) return json::make_error_code(json::error::not_object);
+    if (vorn::read_optional(*obj, "search", s.search) &&
+        vorn::read_optional(*obj, "page", s.page) &&
+        vorn::read_optional(*obj, "pullItems", s.pull_items)) {
+        return s;
+    }
+    return json::make_error_code(json::error::not_string);
+}
+
+boost::asio::awaitable<void> SearchAction::key_down(host::HostEvent event, host::HostLink link) {
+    auto settings = json::try_value_to<SearchSettings>(event.settings());
+    if (!settings || !settings->search) {
+        link.show_alert(event.context);
+        co_return;
+    }
+    json::object arguments;
+    arguments.reserve(3);
+    arguments.emplace("search", *settings->search);
+    arguments.emplace("page", vorn::or_null(settings->page));
+    arguments.emplace("pullItems", vorn::or_null(settings->pull_items));
+    link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
+    link.show_ok(event.context);
+}
+
+}  // namespace plugin::actions

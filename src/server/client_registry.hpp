@@ -1,0 +1,56 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/async_queue.hpp"
+#include "util/async_rw_lock.hpp"
+
+namespace plugin::server {
+
+// Outgoing text frames of one connection; its forward_frames task is the one consumer.
+using FrameQueue = util::AsyncQueue<std::string>;
+
+// One connected client as the broadcast sees it.
+struct CompanionClient {
+    // The pairing token requests to this client carry; none for an unpaired client.
+    std::optional<std::string> token;
+    // The sending end of the connection's frame queue.
+    std::shared_ptr<FrameQueue> outgoing;
+};
+
+// The connected clients, one entry per open connection, behind a FIFO read/write lock. Two
+// connections under the same client id each keep their own entry, token and queue, so each
+// gets every request and the end of one never takes the other's entry away. Any thread.
+class ClientRegistry {
+public:
+    // Identifies one registered connection.
+    using ConnectionId = std::uint64_t;
+
+    // Registers a connection of `client_id` (write lock); the handle removes it later.
+    boost::asio::awaitable<ConnectionId> insert(std::string client_id, CompanionClient client);
+    // Removes the connection's entry (write lock); nothing when it is gone already.
+    boost::asio::awaitable<void> remove(ConnectionId connection);
+    // Sets the token that requests to this connection carry from now on (write lock).
+    boost::asio::awaitable<void> set_token(ConnectionId connection, std::string token);
+    // Queues `request` to every registered connection, with that connection's token inserted
+    // (read lock; queuing never waits). Returns how many connections it was queued to.
+    boost::asio::awaitable<std::size_t> broadcast(std::string request);
+
+private:
+    struct Entry {
+        std::string client_id;
+        CompanionClient client;
+    };
+
+    util::AsyncRwLock lock_;
+    std::map<ConnectionId, Entry> entries_;  // lock_
+    ConnectionId next_id_ = 0;               // lock_ (write)
+};
+
+}  // namespace plugin::server

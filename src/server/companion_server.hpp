@@ -1,0 +1,29 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+
+#include "host/companion_queue.hpp"
+#include "host/host_link.hpp"
+#include "server/server_config.hpp"
+#include "shared/plugin_state.hpp"
+
+namespace plugin::server {
+
+// The companion server of the process: reads its settings from the environment, then serves
+// web-app clients on 127.0.0.1 with the process-wide plugin state. Returns only when the
+// listening socket cannot be set up, after printing "error binding to <address>: <reason>" on
+// standard error; the caller then ends the process.
+boost::asio::awaitable<void> start_server(host::HostLink link,
+                                          std::shared_ptr<host::CompanionQueue> requests);
+
+// The same with explicit settings and state (tests and benchmarks run several servers in one
+// process). Every WebSocket upgrade on any path that passes the Host and Origin checks is
+// served by serve_connection on a strand of its own; other HTTP requests get an error status.
+// Broadcasts `requests` to the connected clients until the queue is closed. Cancelling it
+// stops the listener; open connections run on.
+boost::asio::awaitable<void> run_server(host::HostLink link,
+                                        std::shared_ptr<host::CompanionQueue> requests,
+                                        ServerConfig config, shared::PluginState& state);
+
+}  // namespace plugin::server

@@ -1,0 +1,90 @@
+#include "server/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/error.hpp>
+#include <exception>
+#include <iostream>
+
+#include "server/message_handling.hpp"
+#include "server/pairing.hpp"
+#include "vorn/messages.hpp"
+
+namespace plugin::server {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+namespace {
+
+// Reads and handles frames until the socket ends; then takes the connection out of the
+// registry and closes its frame queue, which ends forward_frames.
+asio::awaitable<void> read_messages(WebSocket& socket, ConnectionContext ctx, FrameQueue& frames,
+                                    bool& stopped) {
+    std::exception_ptr failure;
+    try {
+        beast::flat_buffer buffer;
+        for (;;) {
+            auto [ec, n] = co_await socket.async_read(buffer, asio::as_tuple(asio::use_awaitable));
+            if (ec) break;
+            if (socket.got_text()) {
+                const std::string_view text(static_cast<const char*>(buffer.data().data()),
+                                            buffer.size());
+                if (auto message = vorn::decode_message(text)) {
+                    co_await handle_message(std::move(*message), ctx);
+                }
+            }
+            buffer.consume(buffer.size());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await ctx.registry->remove(ctx.connection);
+    stopped = true;
+    frames.close();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket, const bool& stopped) {
+    while (auto frame = co_await frames.pop()) {
+        if (stopped) break;
+        auto [ec, n] =
+            co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
+        if (ec) {
+            if (!stopped && ec != websocket::error::closed) {
+                std::cerr << "websocket send error: " << ec.message() << '\n';
+            }
+            frames.close();
+            break;
+        }
+    }
+}
+
+asio::awaitable<void> serve_connection(WebSocket socket, std::string client_id,
+                                       std::shared_ptr<ClientRegistry> registry,
+                                       host::HostLink link, shared::PluginState& state) {
+    using namespace asio::experimental::awaitable_operators;
+
+    // Before the host's stored document is merged, "tokens" is not known yet: a lookup would
+    // miss the client's pairing and publishing "missing" would write a partial document.
+    co_await link.global_settings_loaded();
+    auto token = stored_token(link, client_id);
+    if (!token) co_await publish_unpaired(client_id, link, state);
+
+    auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
+    CompanionClient client{std::move(token), frames};
+    const auto connection = co_await registry->insert(client_id, std::move(client));
+    ConnectionContext ctx{std::move(client_id), connection, std::move(link), registry, &state};
+
+    socket.text(true);
+    bool stopped = false;
+    co_await (read_messages(socket, std::move(ctx), *frames, stopped) &&
+              forward_frames(*frames, socket, stopped));
+}
+
+}  // namespace plugin::server

@@ -1,0 +1,70 @@
+#include "server/server_config.hpp"
+
+#include <algorithm>
+#include <boost/url/parse.hpp>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace plugin::server {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string setting(const char* name, const char* build_value) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string(build_value);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value == 0 ||
+        value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::string> origin_of(std::string_view url) {
+    auto parsed = boost::urls::parse_absolute_uri(url);
+    if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) return std::nullopt;
+    const std::string scheme = lower(parsed->scheme());
+    std::string_view scheme_port;
+    if (scheme == "https" || scheme == "wss") {
+        scheme_port = "443";
+    } else if (scheme == "http" || scheme == "ws") {
+        scheme_port = "80";
+    } else {
+        return std::nullopt;
+    }
+    std::string origin = scheme + "://" + lower(parsed->encoded_host());
+    if (parsed->has_port() && !parsed->port().empty() && parsed->port() != scheme_port) {
+        origin += ':';
+        origin += parsed->port();
+    }
+    return origin;
+}
+
+ServerConfig config_from_environment() {
+    ServerConfig config;
+    if (const char* port = std::getenv("VORN_COMPANION_PORT")) {
+        config.port_text = port;
+        config.port = parse_port(config.port_text);
+    }
+    for (const std::string& url : {setting("VORN_APP_URL", VORN_APP_URL_DEFAULT),
+                                   setting("VORN_APP_BETA_URL", VORN_APP_BETA_URL_DEFAULT)}) {
+        if (auto origin = origin_of(url)) config.allowed_origins.push_back(std::move(*origin));
+    }
+    return config;
+}
+
+}  // namespace plugin::server

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plugin::server {
+
+// Port of the companion server unless VORN_COMPANION_PORT says otherwise.
+inline constexpr std::uint16_t default_port = 9120;
+
+// Where the companion server listens and whom it lets in.
+struct ServerConfig {
+    // The port on 127.0.0.1; none when the configured value is not a port number.
+    std::optional<std::uint16_t> port = default_port;
+    // The configured port text, as given (for the binding error message).
+    std::string port_text = std::to_string(default_port);
+    // Browser origins allowed to open a connection, normalized by origin_of.
+    std::vector<std::string> allowed_origins;
+};
+
+// Reads VORN_COMPANION_PORT, VORN_APP_URL and VORN_APP_BETA_URL from the environment, each
+// falling back to its build value. Called once, when the server starts.
+ServerConfig config_from_environment();
+
+// A decimal port number from 1 to 65535 and nothing else.
+std::optional<std::uint16_t> parse_port(std::string_view text);
+
+// The origin of an absolute http(s) or ws(s) address as a browser writes it: lower-case scheme
+// and host, and the port only when it is not the scheme's default ("https://app.example:8443").
+// Nothing when `url` is not such an address.
+std::optional<std::string> origin_of(std::string_view url);
+
+}  // namespace plugin::server

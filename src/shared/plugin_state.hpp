@@ -1,0 +1,77 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <map>
+#include <set>
+#include <string>
+
+#include "util/async_rw_lock.hpp"
+
+// The in-memory tables of the plugin state, shared by the companion server and the keys.
+//
+// Lock order: a task holds at most one table lock at a time, and never one together with the
+// companion server's client registry lock. The pairing lock may be held while the registry lock
+// is taken and across set_global_settings; no table lock is held across set_global_settings.
+namespace plugin::shared {
+
+// A table behind its own first-in first-out asynchronous lock. The lock is the exclusive side of
+// util::AsyncRwLock, which is bound to no executor, so the process-wide tables outlive any
+// io_context. Usable from any thread.
+template <class T>
+class Guarded {
+public:
+    // The table, reachable while the lock is held; dropping it releases the lock.
+    class Access {
+    public:
+        T& operator*() const { return *table_; }
+        T* operator->() const { return table_; }
+
+    private:
+        friend class Guarded;
+        Access(util::AsyncRwLock::Guard guard, T* table)
+            : guard_(std::move(guard)), table_(table) {}
+        util::AsyncRwLock::Guard guard_;
+        T* table_;
+    };
+
+    // Waits for the lock (waiters are served in arrival order) and grants access to the table.
+    boost::asio::awaitable<Access> lock() {
+        auto guard = co_await lock_.lock();
+        co_return Access(std::move(guard), &table_);
+    }
+
+private:
+    util::AsyncRwLock lock_;
+    T table_;
+};
+
+// Ids of the items the player has equipped now; refilled by the web app's updates.
+using EquippedItems = Guarded<std::set<std::string>>;
+// Selection kind ("item", "loadout") -> context of the key that last asked for a pick of it.
+using PendingSelections = Guarded<std::map<std::string, std::string, std::less<>>>;
+// Every client id that connected without a pairing token during this process's life.
+using UnpairedClients = Guarded<std::set<std::string>>;
+
+// The three tables, plus the lock that orders every read-modify-write of the global settings
+// member "tokens" (pairing confirm, reset and reset-all), so that none of them loses another's
+// write.
+struct PluginState {
+    EquippedItems equipped_items;
+    PendingSelections pending_selections;
+    UnpairedClients unpaired_clients;
+    util::AsyncRwLock pairing_lock;  // taken exclusively only
+};
+
+// The process-wide state, created empty on the first call (exactly once, whichever thread
+// calls first) and kept until exit.
+PluginState& plugin_state();
+EquippedItems& equipped_items();
+PendingSelections& pending_selections();
+UnpairedClients& unpaired_clients();
+
+// Whether `item_id` is in the process-wide EquippedItems; waits for its lock.
+boost::asio::awaitable<bool> is_equipped(std::string item_id);
+// The same for a given table.
+boost::asio::awaitable<bool> is_equipped(EquippedItems& table, std::string item_id);
+
+}  // namespace plugin::shared

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <optional>
+#include <string_view>
+
+namespace plugin::vorn {
+
+// Parses one JSON text, refusing it when any object in it names a member twice (a plain parse
+// would silently keep the last one). Nothing when the text is not exactly one JSON value.
+std::optional<boost::json::value> parse_strict(std::string_view text);
+
+}  // namespace plugin::vorn

@@ -1,0 +1,85 @@
+#include "server/server_fixture.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "util/clock.hpp"
+
+namespace plugin::test {
+namespace asio = boost::asio;
+
+ServerTest::ServerTest()
+    : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
+      requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
+      link_(io_.get_executor(), "UUID", commands_, requests_,
+            std::make_shared<util::SteadyClock>()) {
+    server::ServerConfig config;
+    config.port = port_;
+    config.port_text = std::to_string(port_);
+    asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
+                   [](std::exception_ptr e) {
+                       if (e) std::rethrow_exception(e);
+                   });
+    for (int i = 0; i < 4; ++i) {
+        threads_.emplace_back([this] {
+            auto work = asio::make_work_guard(io_);
+            io_.run();
+        });
+    }
+}
+
+ServerTest::~ServerTest() {
+    io_.stop();
+    for (auto& t : threads_) t.join();
+}
+
+void ServerTest::load_global_settings(const boost::json::object& stored) {
+    link_.merge_global_settings(stored);
+}
+
+std::unique_ptr<FakeWebApp> ServerTest::connect(std::string path) {
+    auto client = std::make_unique<FakeWebApp>(
+        port_, WebAppOptions{std::move(path), std::nullopt, std::nullopt});
+    EXPECT_TRUE(client->connect());
+    return client;
+}
+
+void ServerTest::sync(const std::vector<FakeWebApp*>& clients) {
+    auto pending = clients;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pending.empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "clients never registered";
+        requests_->push("sync-" + std::to_string(markers_++));
+        std::erase_if(pending, [](FakeWebApp* c) {
+            while (auto f = c->next_frame(std::chrono::milliseconds(100))) {
+                if (f->find("sync-") != std::string::npos) return true;
+            }
+            return false;
+        });
+    }
+    const std::string last = "sync-last-" + std::to_string(markers_++);
+    requests_->push(last);
+    for (FakeWebApp* c : clients) {
+        while (auto f = c->next_frame()) {
+            if (f->find(last) != std::string::npos) break;
+        }
+    }
+}
+
+std::optional<std::string> ServerTest::next_command(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto command = commands_->try_pop()) return command;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::optional<std::string> ServerTest::command_containing(std::string_view text) {
+    while (auto command = next_command()) {
+        if (command->find(text) != std::string::npos) return command;
+    }
+    return std::nullopt;
+}
+
+}  // namespace plugin::test

@@ -1,0 +1,93 @@
+#include "shared/plugin_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value_to.hpp>
+
+#include "shared/global_settings.hpp"
+#include "shared/pull_item_settings.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin::shared;
+
+TEST(GlobalSettingsView, ReadsTokensAndGrayscaleLeniently) {
+    struct Case {
+        const char* document;
+        std::map<std::string, std::string> tokens;
+        std::optional<bool> grayscale;
+    } cases[] = {
+        {R"({})", {}, std::nullopt},
+        {R"({"tokens":null,"grayscale":null})", {}, std::nullopt},
+        {R"({"tokens":{"a":"1","b":"2"},"grayscale":false})", {{"a", "1"}, {"b", "2"}}, false},
+        {R"({"tokens":["a"],"grayscale":true})", {}, true},
+        // One odd member hides neither the good tokens nor the other field.
+        {R"({"tokens":{"a":"1","b":2,"c":null},"grayscale":"yes","vault":{}})",
+         {{"a", "1"}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto view = json::try_value_to<GlobalSettings>(json::parse(c.document));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->tokens, c.tokens);
+        EXPECT_EQ(view->grayscale, c.grayscale);
+    }
+}
+
+TEST(PullItemSettingsRecord, FitsOnlyWithTheRightTypesAndWritesEightMembersInOrder) {
+    struct Case {
+        const char* settings;
+        const char* written;  // null: does not fit
+    } cases[] = {
+        {"null", R"({"item":null,"label":null,"subtitle":null,"icon":null,"overlay":null,)"
+                 R"("element":null,"inventory":null,"isExotic":null})"},
+        {R"({"isExotic":true,"element":"/e","item":"9","other":[1],"inventory":null})",
+         R"({"item":"9","label":null,"subtitle":null,"icon":null,"overlay":null,)"
+         R"("element":"/e","inventory":null,"isExotic":true})"},
+        {R"({"item":9})", nullptr},
+        {R"({"inventory":"true"})", nullptr},
+        {R"([])", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        auto record = json::try_value_to<PullItemSettings>(json::parse(c.settings));
+        ASSERT_EQ(record.has_value(), c.written != nullptr);
+        if (record) {
+            EXPECT_EQ(json::serialize(to_json(*record)), c.written);
+        }
+    }
+}
+
+TEST(EquippedItemsTable, IsEquippedWaitsForTheLockHolder) {
+    asio::io_context io;
+    EquippedItems table;
+    std::optional<EquippedItems::Access> held;
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { held.emplace(co_await table.lock()); },
+        [](std::exception_ptr e) {
+            if (e) std::rethrow_exception(e);
+        });
+    io.run();
+    ASSERT_TRUE(held);
+
+    std::optional<bool> answer;
+    asio::co_spawn(io, is_equipped(table, "7"), [&](std::exception_ptr, bool v) { answer = v; });
+    io.restart();
+    io.poll();
+    EXPECT_FALSE(answer) << "answered while the table was locked";
+
+    (*held)->insert("7");
+    held.reset();
+    io.restart();
+    io.run();
+    EXPECT_EQ(answer, true);
+}
+
+}  // namespace
