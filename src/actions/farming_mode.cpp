@@ -1,6 +1,7 @@
 #include "actions/farming_mode.hpp"
 
 #include "actions/settings_fields.hpp"
+#include "vorn/request.hpp"
 
 namespace plugin::actions {
 
@@ -23,7 +24,7 @@ boost::asio::awaitable<void> FarmingModeAction::will_appear(host::HostEvent even
 }
 
 boost::asio::awaitable<void> FarmingModeAction::key_up(host::HostEvent, host::HostLink host) {
-    host.send_to_companion(plain_request("farmingMode"));
+    host.send_to_companion(vorn::build_request("farmingMode"));
     co_return;
 }
 

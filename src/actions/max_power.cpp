@@ -5,6 +5,7 @@
 #include "util/data_url.hpp"
 #include "util/key_canvas.hpp"
 #include "util/text_line.hpp"
+#include "vorn/request.hpp"
 
 namespace plugin::actions {
 
@@ -103,7 +104,7 @@ boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, hos
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
-    host.send_to_companion(plain_request("maxPower"));
+    host.send_to_companion(vorn::build_request("maxPower"));
     host.show_ok(event.context);
     co_return;
 }

@@ -10,6 +10,7 @@
 #include "util/data_url.hpp"
 #include "util/key_canvas.hpp"
 #include "util/text_line.hpp"
+#include "vorn/request.hpp"
 
 namespace plugin::actions {
 
@@ -114,7 +115,7 @@ boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
     const auto settings = read_record<PostmasterSettings>(event.settings());
     if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
         settings->collect_postmaster.value_or(false)) {
-        host.send_to_companion(plain_request("collectPostmaster"));
+        host.send_to_companion(vorn::build_request("collectPostmaster"));
         host.show_ok(event.context);
     }
     co_return;

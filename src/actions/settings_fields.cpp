@@ -79,11 +79,4 @@ const json::object* settings_object(const json::value& settings) {
     return settings.if_object();
 }
 
-std::string plain_request(std::string_view action) {
-    std::string text = R"({"action": ")";
-    text += action;
-    text += "\"}";
-    return text;
-}
-
 }  // namespace plugin::actions

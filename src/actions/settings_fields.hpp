@@ -43,8 +43,4 @@ std::optional<T> read_record(const boost::json::value& value) {
     return std::move(*r);
 }
 
-// The request text for the web app of `action` with no arguments: {"action": "<action>"}.
-// `action` is a plain ASCII word.
-std::string plain_request(std::string_view action);
-
 }  // namespace plugin::actions

@@ -203,9 +203,4 @@ TEST(PostmasterFace, ItemsStylesAndBaselines) {
     std::filesystem::current_path(cwd);
 }
 
-TEST(PlainRequest, IsTheWireText) {
-    EXPECT_EQ(plain_request("maxPower"), R"({"action": "maxPower"})");
-    EXPECT_EQ(plain_request("collectPostmaster"), R"({"action": "collectPostmaster"})");
-}
-
 }  // namespace
