@@ -273,8 +273,10 @@ TEST_F(DisplayKeys, PowerViews) {
     global(R"({"maxPower":{"total":"1810","base":"1800","artifact":8}})");
     expect_image("ARTIFACT", "power_artifact_8");
     EXPECT_EQ(count("setImage", "UNKNOWN"), 0u);
-    EXPECT_EQ(count("setImage", "ALL"), 3u);
-    EXPECT_EQ(count("setImage", "TOTAL"), 3u);
+    // Events are handled at once, so a later event's data may also be drawn by an earlier event's
+    // handler: only the lower bound is exact here.
+    EXPECT_GE(count("setImage", "ALL"), 3u);
+    EXPECT_GE(count("setImage", "TOTAL"), 3u);
 
     // Every press shows OK, whatever the settings and data.
     host_.send(host_event::key_down(power, "UNKNOWN"));
