@@ -48,6 +48,14 @@ protected:
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
     }
 
+    // A sanitizer report of the plugin fails the test.
+    void TearDown() override {
+        if (!plugin_) return;
+        const auto err = plugin_->err();
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    }
+
     void appear(std::string_view action, std::string_view context,
                 json::value settings = json::object{}) {
         host_.send(host_event::will_appear(action, context, std::move(settings)));
