@@ -1,15 +1,88 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+#include <boost/json/value_to.hpp>
+#include <boost/system/result.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
 
-// Shows one activity metric.
+// The activity figures of the inventory summary: the global settings entry "metrics". Every
+// figure but "triumphsActive" is required; all are signed 32-bit integers.
+struct Metrics {
+    std::int32_t vanguard = 0;
+    std::int32_t gambit = 0;
+    std::int32_t crucible = 0;
+    std::int32_t trials = 0;
+    std::int32_t iron_banner = 0;
+    std::int32_t gunsmith = 0;
+    std::int32_t triumphs = 0;
+    // Absent or null shows as 0.
+    std::int32_t triumphs_active = 0;
+    std::int32_t battle_pass = 0;
+    // The artifact icon's path on the game's web host; the battle-pass background.
+    std::optional<std::string> artifact_icon;
+};
+
+// A metrics key's settings: "metric" names the figure (none: "vanguard").
+struct MetricsSettings {
+    std::optional<std::string> metric;
+};
+
+// The figures a metrics key can show, in the order of the "metric" values.
+enum class Metric {
+    vanguard,
+    gambit,
+    crucible,
+    trials,
+    iron_banner,
+    triumphs,
+    triumphs_active,
+    gunsmith,
+    battle_pass,
+};
+
+// Non-throwing conversions from JSON: a wrong JSON type, a missing required figure or a number
+// that is not a signed 32-bit integer does not fit. Absent or null settings members are unset.
+boost::system::result<Metrics> tag_invoke(boost::json::try_value_to_tag<Metrics>,
+                                          const boost::json::value& value);
+boost::system::result<MetricsSettings> tag_invoke(boost::json::try_value_to_tag<MetricsSettings>,
+                                                  const boost::json::value& value);
+
+// The metric named by a "metric" value ("vanguard", ..., "ironBanner", "battlePass").
+std::optional<Metric> metric(std::string_view name);
+
+// The figure a metric shows.
+std::int32_t metric_value(const Metrics& metrics, Metric which);
+
+// Composes the key for `name` (none: "vanguard") from the global "metrics" entry and queues
+// setImage. A battle-pass key awaits its artifact icon (disk cache first). Sends nothing without
+// usable data, for an unknown metric, or for a battle-pass key whose icon is missing, cannot be
+// fetched or does not decode.
+boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
+                                              std::optional<std::string> name);
+
+// Shows one activity figure; presses, dials and touches do nothing.
 class MetricsAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
     std::string_view uuid() const override { return action_uuid; }
+    // Draws the key with the settings of the event.
+    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
+    // Redraws the key with its new settings.
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
+                                                      host::HostLink host) override;
+    // Redraws every visible metrics key one after another; a key without cached settings is
+    // drawn as "vanguard".
+    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
+                                                             host::HostLink host) override;
 };
 
 }  // namespace plugin::actions

@@ -1,15 +1,83 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+#include <boost/json/value_to.hpp>
+#include <boost/system/result.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
 
-// Shows the postmaster load; a press collects it.
+// The postmaster load of the inventory summary: the global settings entry "postmaster". Every
+// field is required and a signed 32-bit integer.
+struct Postmaster {
+    std::int32_t total = 0;
+    std::int32_t ascendant_shards = 0;
+    std::int32_t enhancement_prisms = 0;
+    std::int32_t spoils = 0;
+};
+
+// A postmaster key's settings; every member optional.
+struct PostmasterSettings {
+    // "percentage" (the default) or any other text for a count.
+    std::optional<std::string> style;
+    // Empty for the postmaster itself, else an item kind; absent draws as empty.
+    std::optional<std::string> postmaster_item;
+    // A press collects the postmaster (only with an empty, present item).
+    std::optional<bool> collect_postmaster;
+};
+
+// Non-throwing conversions from JSON: a wrong JSON type, a missing field or a number that is not
+// a signed 32-bit integer does not fit. Absent or null settings members are unset.
+boost::system::result<Postmaster> tag_invoke(boost::json::try_value_to_tag<Postmaster>,
+                                             const boost::json::value& value);
+boost::system::result<PostmasterSettings> tag_invoke(
+    boost::json::try_value_to_tag<PostmasterSettings>, const boost::json::value& value);
+
+// The postmaster total as a percentage of 21 in single precision, rounded up and saturated to
+// the signed 32-bit range: 7 gives 34, 21 gives 100.
+std::int32_t postmaster_percentage(std::int32_t total);
+
+// The background file of a non-empty item: "./images/postmaster/<item>.png". None when the item
+// could leave that folder ("/", "\", "..", NUL) or when no such file exists.
+std::optional<std::string> postmaster_background(std::string_view item);
+
+// What a postmaster key shows: its text and baseline on its background file.
+struct PostmasterFace {
+    std::string background;
+    std::string text;
+    float baseline = 0;
+};
+
+// The face of a key with `settings` over `data`; none when its item names no usable file.
+std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings,
+                                              const Postmaster& data);
+
+// Composes the key from its cached settings and the global "postmaster" entry and queues
+// setImage. Sends nothing without data, without cached settings or without a usable background.
+void draw_postmaster_key(const std::string& context, const host::HostLink& host);
+
+// Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
     std::string_view uuid() const override { return action_uuid; }
+    // Draws the key from the settings cache, which the dispatcher has just filled.
+    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
+    // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
+    boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
+    // Redraws the key.
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
+                                                      host::HostLink host) override;
+    // Redraws every visible postmaster key, one after another.
+    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
+                                                             host::HostLink host) override;
 };
 
 }  // namespace plugin::actions

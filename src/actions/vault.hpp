@@ -1,15 +1,73 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+#include <boost/json/value_to.hpp>
+#include <boost/system/result.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
 
-// Shows one vault count.
+// The vault counts of the inventory summary: the global settings entry "vault". Every field is
+// required and a signed 32-bit integer.
+struct Vault {
+    std::int32_t vault = 0;
+    std::int32_t glimmer = 0;
+    std::int32_t shards = 0;
+    std::int32_t bright_dust = 0;
+};
+
+// A vault key's settings: "item" names the count shown (none: the vault count).
+struct VaultSettings {
+    std::optional<std::string> item;
+};
+
+// The counts a vault key can show, in the order of the "item" values.
+enum class VaultItem { vault, glimmer, dust, bright_dust, shards };
+
+// Non-throwing conversions from JSON: a wrong JSON type, a missing field or a number that is not
+// a signed 32-bit integer does not fit. Absent or null settings members are unset.
+boost::system::result<Vault> tag_invoke(boost::json::try_value_to_tag<Vault>,
+                                        const boost::json::value& value);
+boost::system::result<VaultSettings> tag_invoke(boost::json::try_value_to_tag<VaultSettings>,
+                                                const boost::json::value& value);
+
+// The item named by an "item" value ("vault", "glimmer", "dust", "brightDust", "shards").
+std::optional<VaultItem> vault_item(std::string_view name);
+
+// The plugin file of an item's background; "brightDust" uses the lower-case "dust.png".
+std::string vault_background(VaultItem item);
+
+// The count an item shows; "dust" and "brightDust" both show the bright dust.
+std::int32_t vault_count(const Vault& vault, VaultItem item);
+
+// Decimal text of `n` with a comma between groups of three digits: -1234567 gives "-1,234,567".
+std::string group_thousands(std::int32_t n);
+
+// Composes the key for `item` (none: the vault count) from the global "vault" entry and queues
+// setImage. Sends nothing when there is no usable vault data or the item is unknown.
+void draw_vault_key(const std::string& context, const host::HostLink& host,
+                    const std::optional<std::string>& item);
+
+// Shows one vault count; a press does nothing.
 class VaultAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
 
     std::string_view uuid() const override { return action_uuid; }
+    // Draws the key with the settings of the event.
+    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
+    // Redraws the key with its new settings.
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
+                                                      host::HostLink host) override;
+    // Redraws every visible vault key that has cached settings, one after another.
+    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
+                                                             host::HostLink host) override;
 };
 
 }  // namespace plugin::actions

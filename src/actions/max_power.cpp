@@ -1,0 +1,126 @@
+#include "actions/max_power.hpp"
+
+#include "actions/global_entry.hpp"
+#include "actions/settings_fields.hpp"
+#include "util/data_url.hpp"
+#include "util/key_canvas.hpp"
+#include "util/text_line.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+
+namespace json = boost::json;
+
+boost::system::result<MaxPower> tag_invoke(json::try_value_to_tag<MaxPower>,
+                                           const json::value& value) {
+    const auto* o = value.if_object();
+    if (!o) return not_fitting();
+    std::optional<std::string> total, base;
+    std::optional<std::int32_t> artifact;
+    if (!read_optional(*o, "total", total) || !read_optional(*o, "base", base) ||
+        !read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
+        return not_fitting();
+    }
+    return MaxPower{std::move(*total), std::move(*base), *artifact};
+}
+
+boost::system::result<PowerSettings> tag_invoke(json::try_value_to_tag<PowerSettings>,
+                                                const json::value& value) {
+    const auto* o = settings_object(value);
+    PowerSettings s;
+    if (!o || !read_optional(*o, "powerType", s.power_type)) return not_fitting();
+    return s;
+}
+
+std::optional<PowerType> power_type(std::string_view name) {
+    if (name == "all") return PowerType::all;
+    if (name == "total") return PowerType::total;
+    if (name == "base") return PowerType::base;
+    if (name == "artifact") return PowerType::artifact;
+    return std::nullopt;
+}
+
+namespace {
+
+const char* background(PowerType type) {
+    switch (type) {
+        case PowerType::all:
+            return "./images/max-power/All.png";
+        case PowerType::total:
+            return "./images/max-power/Total.png";
+        case PowerType::base:
+            return "./images/max-power/Base.png";
+        case PowerType::artifact:
+            return "./images/max-power/Artifact.png";
+    }
+    return "";
+}
+
+void draw_line(util::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
+    const auto line = util::make_text(text, canvas.typeface, size);
+    util::draw_text(canvas, line, x < 0 ? util::center_x(line.width) : x, y, canvas.paint);
+}
+
+constexpr float centred = -1;
+
+}  // namespace
+
+void draw_power_key(const std::string& context, const host::HostLink& host,
+                    const std::optional<std::string>& type) {
+    const auto power = global_entry<MaxPower>(host, "maxPower");
+    if (!power) return;
+    const auto view = type ? power_type(*type) : PowerType::all;
+    if (!view) return;
+    const bool needs_total = *view == PowerType::all || *view == PowerType::total;
+    const bool needs_base = *view == PowerType::all || *view == PowerType::base;
+    if ((needs_total && power->total.empty()) || (needs_base && power->base.empty())) return;
+
+    auto canvas = util::new_canvas_from_file(background(*view));
+    switch (*view) {
+        case PowerType::total:
+            draw_line(canvas, power->total, 28, centred, 126);
+            break;
+        case PowerType::base:
+            draw_line(canvas, power->base, 28, centred, 128);
+            break;
+        case PowerType::artifact:
+            draw_line(canvas, std::to_string(power->artifact), 28, centred, 128);
+            break;
+        case PowerType::all:
+            draw_line(canvas, power->total, 31, centred, 126);
+            canvas.paint.colour = 0x64FFFFFF;
+            draw_line(canvas, power->base, 26, 50, 34);
+            draw_line(canvas, std::to_string(power->artifact), 26, 50, 80);
+            break;
+    }
+    host.set_image(context, util::to_data_url(canvas.surface.get()));
+}
+
+boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, host::HostLink host) {
+    if (auto settings = read_record<PowerSettings>(event.settings())) {
+        draw_power_key(event.context, host, settings->power_type);
+    }
+    co_return;
+}
+
+boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
+    host.send_to_companion(vorn::build_request("maxPower"));
+    host.show_ok(event.context);
+    co_return;
+}
+
+boost::asio::awaitable<void> PowerAction::did_receive_settings(host::HostEvent event,
+                                                               host::HostLink host) {
+    return will_appear(std::move(event), std::move(host));
+}
+
+boost::asio::awaitable<void> PowerAction::did_receive_global_settings(host::HostEvent,
+                                                                      host::HostLink host) {
+    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
+        if (auto settings = host.settings_of<PowerSettings>(context)) {
+            draw_power_key(context, host, settings->power_type);
+        }
+    }
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,137 @@
+#include "actions/postmaster.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "actions/global_entry.hpp"
+#include "actions/settings_fields.hpp"
+#include "util/data_url.hpp"
+#include "util/key_canvas.hpp"
+#include "util/text_line.hpp"
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+
+namespace json = boost::json;
+
+boost::system::result<Postmaster> tag_invoke(json::try_value_to_tag<Postmaster>,
+                                             const json::value& value) {
+    const auto* o = value.if_object();
+    if (!o) return not_fitting();
+    std::optional<std::int32_t> total, shards, prisms, spoils;
+    if (!read_optional(*o, "total", total) || !read_optional(*o, "ascendantShards", shards) ||
+        !read_optional(*o, "enhancementPrisms", prisms) || !read_optional(*o, "spoils", spoils) ||
+        !total || !shards || !prisms || !spoils) {
+        return not_fitting();
+    }
+    return Postmaster{*total, *shards, *prisms, *spoils};
+}
+
+boost::system::result<PostmasterSettings> tag_invoke(json::try_value_to_tag<PostmasterSettings>,
+                                                     const json::value& value) {
+    const auto* o = settings_object(value);
+    PostmasterSettings s;
+    if (!o || !read_optional(*o, "style", s.style) ||
+        !read_optional(*o, "postmasterItem", s.postmaster_item) ||
+        !read_optional(*o, "collectPostmaster", s.collect_postmaster)) {
+        return not_fitting();
+    }
+    return s;
+}
+
+std::int32_t postmaster_percentage(std::int32_t total) {
+    const float percent = std::ceil(static_cast<float>(total) / 21.0f * 100.0f);
+    // 2^31 is the first float above the range; every float below it converts exactly.
+    if (percent >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (percent < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(percent);
+}
+
+std::optional<std::string> postmaster_background(std::string_view item) {
+    if (item.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
+        item.find("..") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string path = "./images/postmaster/";
+    path += item;
+    path += ".png";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings,
+                                              const Postmaster& data) {
+    const std::string item = settings.postmaster_item.value_or("");
+    PostmasterFace face;
+    bool percentage = false;
+    if (item.empty()) {
+        face.background = "./images/postmaster/postmaster.png";
+        face.baseline = 84;
+        percentage = settings.style.value_or("percentage") == "percentage";
+    } else {
+        auto background = postmaster_background(item);
+        if (!background) return std::nullopt;
+        face.background = std::move(*background);
+        face.baseline = 128;
+    }
+    if (item == "spoils") {
+        face.text = std::to_string(data.spoils);
+    } else if (item == "ascendantShards") {
+        face.text = std::to_string(data.ascendant_shards);
+    } else if (item == "enhancementPrisms") {
+        face.text = std::to_string(data.enhancement_prisms);
+    } else if (percentage) {
+        face.text = std::to_string(postmaster_percentage(data.total)) + "%";
+    } else {
+        face.text = std::to_string(data.total);
+    }
+    return face;
+}
+
+void draw_postmaster_key(const std::string& context, const host::HostLink& host) {
+    const auto data = global_entry<Postmaster>(host, "postmaster");
+    if (!data) return;
+    const auto settings = host.settings_of<PostmasterSettings>(context);
+    if (!settings) return;
+    const auto face = postmaster_face(*settings, *data);
+    if (!face) return;
+    auto canvas = util::new_canvas(face->background, std::nullopt, 144);
+    const auto line = util::make_text(face->text, canvas.typeface, 28);
+    util::draw_text(canvas, line, util::center_x(line.width), face->baseline, canvas.paint);
+    host.set_image(context, util::to_data_url(canvas.surface.get()));
+}
+
+boost::asio::awaitable<void> PostmasterAction::will_appear(host::HostEvent event,
+                                                           host::HostLink host) {
+    draw_postmaster_key(event.context, host);
+    co_return;
+}
+
+boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
+                                                        host::HostLink host) {
+    const auto settings = read_record<PostmasterSettings>(event.settings());
+    if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
+        settings->collect_postmaster.value_or(false)) {
+        host.send_to_companion(vorn::build_request("collectPostmaster"));
+        host.show_ok(event.context);
+    }
+    co_return;
+}
+
+boost::asio::awaitable<void> PostmasterAction::did_receive_settings(host::HostEvent event,
+                                                                    host::HostLink host) {
+    draw_postmaster_key(event.context, host);
+    co_return;
+}
+
+boost::asio::awaitable<void> PostmasterAction::did_receive_global_settings(host::HostEvent,
+                                                                           host::HostLink host) {
+    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
+        draw_postmaster_key(context, host);
+    }
+}
+
+}  // namespace plugin::actions

@@ -1,0 +1,119 @@
+#include "actions/vault.hpp"
+
+#include "actions/global_entry.hpp"
+#include "actions/settings_fields.hpp"
+#include "util/data_url.hpp"
+#include "util/key_canvas.hpp"
+#include "util/text_line.hpp"
+
+namespace plugin::actions {
+
+namespace json = boost::json;
+
+boost::system::result<Vault> tag_invoke(json::try_value_to_tag<Vault>, const json::value& value) {
+    const auto* o = value.if_object();
+    if (!o) return not_fitting();
+    std::optional<std::int32_t> vault, glimmer, shards, dust;
+    if (!read_optional(*o, "vault", vault) || !read_optional(*o, "glimmer", glimmer) ||
+        !read_optional(*o, "shards", shards) || !read_optional(*o, "brightDust", dust) || !vault ||
+        !glimmer || !shards || !dust) {
+        return not_fitting();
+    }
+    return Vault{*vault, *glimmer, *shards, *dust};
+}
+
+boost::system::result<VaultSettings> tag_invoke(json::try_value_to_tag<VaultSettings>,
+                                                const json::value& value) {
+    const auto* o = settings_object(value);
+    VaultSettings settings;
+    if (!o || !read_optional(*o, "item", settings.item)) return not_fitting();
+    return settings;
+}
+
+std::optional<VaultItem> vault_item(std::string_view name) {
+    if (name == "vault") return VaultItem::vault;
+    if (name == "glimmer") return VaultItem::glimmer;
+    if (name == "dust") return VaultItem::dust;
+    if (name == "brightDust") return VaultItem::bright_dust;
+    if (name == "shards") return VaultItem::shards;
+    return std::nullopt;
+}
+
+std::string vault_background(VaultItem item) {
+    switch (item) {
+        case VaultItem::vault:
+            return "./images/vault/Vault.png";
+        case VaultItem::glimmer:
+            return "./images/vault/Glimmer.png";
+        case VaultItem::dust:
+            return "./images/vault/Dust.png";
+        case VaultItem::bright_dust:
+            return "./images/vault/dust.png";
+        case VaultItem::shards:
+            return "./images/vault/Shards.png";
+    }
+    return {};
+}
+
+std::int32_t vault_count(const Vault& vault, VaultItem item) {
+    switch (item) {
+        case VaultItem::vault:
+            return vault.vault;
+        case VaultItem::glimmer:
+            return vault.glimmer;
+        case VaultItem::dust:
+        case VaultItem::bright_dust:
+            return vault.bright_dust;
+        case VaultItem::shards:
+            return vault.shards;
+    }
+    return 0;
+}
+
+std::string group_thousands(std::int32_t n) {
+    const std::string plain = std::to_string(n);
+    const std::size_t sign = plain.front() == '-' ? 1 : 0;
+    const std::size_t digits = plain.size() - sign;
+    std::string text = plain.substr(0, sign);
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) text += ',';
+        text += plain[sign + i];
+    }
+    return text;
+}
+
+void draw_vault_key(const std::string& context, const host::HostLink& host,
+                    const std::optional<std::string>& item) {
+    const auto vault = global_entry<Vault>(host, "vault");
+    if (!vault) return;
+    const auto which = item ? vault_item(*item) : VaultItem::vault;
+    if (!which) return;
+    auto canvas = util::new_canvas_from_file(vault_background(*which));
+    const auto line =
+        util::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
+    util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
+    host.set_image(context, util::to_data_url(canvas.surface.get()));
+}
+
+boost::asio::awaitable<void> VaultAction::will_appear(host::HostEvent event, host::HostLink host) {
+    if (auto settings = read_record<VaultSettings>(event.settings())) {
+        draw_vault_key(event.context, host, settings->item);
+    }
+    co_return;
+}
+
+boost::asio::awaitable<void> VaultAction::did_receive_settings(host::HostEvent event,
+                                                               host::HostLink host) {
+    return will_appear(std::move(event), std::move(host));
+}
+
+boost::asio::awaitable<void> VaultAction::did_receive_global_settings(host::HostEvent,
+                                                                      host::HostLink host) {
+    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
+        if (auto settings = host.settings_of<VaultSettings>(context)) {
+            draw_vault_key(context, host, settings->item);
+        }
+    }
+}
+
+}  // namespace plugin::actions

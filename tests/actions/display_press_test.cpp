@@ -1,0 +1,118 @@
+// Presses on the display keys, through a real HostLink: what reaches the web app's queue and
+// what reaches the host's.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/farming_mode.hpp"
+#include "actions/max_power.hpp"
+#include "actions/metrics.hpp"
+#include "actions/postmaster.hpp"
+#include "actions/vault.hpp"
+#include "host/companion_queue.hpp"
+#include "host/host_link.hpp"
+#include "support/manual_clock.hpp"
+#include "util/report_failure.hpp"
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin;
+
+namespace {
+
+struct Sent {
+    std::vector<std::string> requests;
+    std::vector<std::string> commands;
+};
+
+// Runs one handler of `action` for an event of `kind` on key "K" with `settings` and returns
+// what it queued.
+Sent press(host::KeyAction& action, host::EventKind kind, std::string_view settings) {
+    asio::io_context io;
+    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
+    auto companion = std::make_shared<host::CompanionQueue>(io.get_executor());
+    host::HostLink link{io.get_executor(), "PLUGIN", commands, companion,
+                        std::make_shared<test::ManualClock>()};
+    host::HostEvent event;
+    event.kind = kind;
+    event.action = std::string(action.uuid());
+    event.context = "K";
+    event.payload = json::object{{"settings", json::parse(settings)}};
+    auto handler = kind == host::EventKind::key_down ? action.key_down(event, link)
+                                                     : action.key_up(event, link);
+    asio::co_spawn(io, std::move(handler), util::report_failure("press"));
+    io.run();
+    Sent sent;
+    while (auto r = companion->try_pop()) sent.requests.push_back(*r);
+    while (auto c = commands->try_pop()) sent.commands.push_back(*c);
+    return sent;
+}
+
+const std::string show_ok = R"({"event":"showOk","context":"K"})";
+
+TEST(DisplayPresses, SendExactlyTheirRequests) {
+    actions::VaultAction vault;
+    actions::PostmasterAction postmaster;
+    actions::PowerAction power;
+    actions::MetricsAction metrics;
+    actions::FarmingModeAction farming;
+    using host::EventKind;
+    struct Case {
+        host::KeyAction& action;
+        EventKind kind;
+        const char* settings;
+        std::vector<std::string> requests;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {postmaster,
+         EventKind::key_down,
+         R"({"postmasterItem":"","collectPostmaster":true})",
+         {R"({"action": "collectPostmaster"})"},
+         {show_ok}},
+        {postmaster,
+         EventKind::key_up,
+         R"({"postmasterItem":"","collectPostmaster":true})",
+         {},
+         {}},
+        {postmaster, EventKind::key_down, R"({"collectPostmaster":true})", {}, {}},
+        {postmaster,
+         EventKind::key_down,
+         R"({"postmasterItem":"","collectPostmaster":false})",
+         {},
+         {}},
+        {postmaster, EventKind::key_down, R"({"postmasterItem":""})", {}, {}},
+        {postmaster,
+         EventKind::key_down,
+         R"({"postmasterItem":"spoils","collectPostmaster":true})",
+         {},
+         {}},
+        {postmaster, EventKind::key_down, R"({"postmasterItem":"","collectPostmaster":1})", {}, {}},
+        {power, EventKind::key_down, "{}", {R"({"action": "maxPower"})"}, {show_ok}},
+        {power,
+         EventKind::key_down,
+         R"({"powerType":7})",
+         {R"({"action": "maxPower"})"},
+         {show_ok}},
+        {power, EventKind::key_up, "{}", {}, {}},
+        {farming, EventKind::key_down, "{}", {}, {}},
+        {farming, EventKind::key_up, "{}", {R"({"action": "farmingMode"})"}, {}},
+        {vault, EventKind::key_down, "{}", {}, {}},
+        {vault, EventKind::key_up, "{}", {}, {}},
+        {metrics, EventKind::key_down, "{}", {}, {}},
+        {metrics, EventKind::key_up, "{}", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto sent = press(c.action, c.kind, c.settings);
+        SCOPED_TRACE(std::string(c.action.uuid()) + " " + c.settings);
+        EXPECT_EQ(sent.requests, c.requests);
+        EXPECT_EQ(sent.commands, c.commands);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// The display keys driven through the built executable: the fake host shows keys and sends the
+// global settings the companion server would have stored; the images that come back are
+// compared with goldens composed from the shipped artwork.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_host.hpp"
+#include "support/icon_server.hpp"
+#include "support/plugin_process.hpp"
+#include "support/temp_dir.hpp"
+#include "util/golden.hpp"
+#include "util/image_decode.hpp"
+#include "util/image_samples.hpp"
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using namespace plugin::test;
+
+namespace {
+
+constexpr std::string_view vault = "com.vorn.streamdeck.vault";
+constexpr std::string_view postmaster = "com.vorn.streamdeck.postmaster";
+constexpr std::string_view power = "com.vorn.streamdeck.power";
+constexpr std::string_view metrics = "com.vorn.streamdeck.metrics";
+constexpr std::string_view farming = "com.vorn.streamdeck.farming-mode";
+
+json::value parse(std::string_view text) {
+    return json::parse(text);
+}
+
+// The plugin in a folder of its own: links to every shipped file, and an empty icon cache.
+class DisplayKeys : public ::testing::Test {
+protected:
+    void start(std::map<std::string, std::string> env = {}) {
+        for (const auto& entry : fs::directory_iterator(PluginProcess::plugin_dir())) {
+            if (entry.path().filename() != "cache") {
+                fs::create_symlink(entry.path(), folder_ / entry.path().filename());
+            }
+        }
+        plugin_.emplace(PluginProcess::host_args(host_.port()), std::move(env), folder_.path());
+        ASSERT_TRUE(host_.wait_connected());
+        ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
+    }
+
+    // A sanitizer report of the plugin fails the test.
+    void TearDown() override {
+        if (!plugin_) return;
+        const auto err = plugin_->err();
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    }
+
+    void appear(std::string_view action, std::string_view context,
+                json::value settings = json::object{}) {
+        host_.send(host_event::will_appear(action, context, std::move(settings)));
+    }
+    void global(std::string_view settings) {
+        host_.send(host_event::did_receive_global_settings(parse(settings)));
+    }
+
+    // The next image sent for `context`, decoded; fails the test when none comes.
+    std::optional<plugin::util::Image> image(std::string_view context) {
+        auto frame = host_.wait_for_event("setImage", context);
+        EXPECT_TRUE(frame) << "no image for " << context;
+        if (!frame) return std::nullopt;
+        const std::string url(frame->at("payload").at("image").as_string());
+        const std::string prefix = "data:image/png;base64,";
+        EXPECT_EQ(url.substr(0, prefix.size()), prefix);
+        auto decoded = plugin::util::decode_image(base64_decode(url.substr(prefix.size())));
+        EXPECT_TRUE(decoded);
+        if (decoded) {
+            EXPECT_EQ(decoded->width(), 144);
+            EXPECT_EQ(decoded->height(), 144);
+        }
+        return decoded;
+    }
+    void expect_image(std::string_view context, const std::string& golden) {
+        SCOPED_TRACE(golden);
+        if (auto i = image(context)) expect_matches_golden(i->surface(), golden);
+    }
+
+    // Frames of `event` sent so far for `context`.
+    std::size_t count(std::string_view event, std::string_view context) const {
+        std::size_t n = 0;
+        for (const auto& text : host_.frames()) {
+            const auto v = json::parse(text);
+            const auto* e = v.as_object().if_contains("event");
+            const auto* c = v.as_object().if_contains("context");
+            if (e && c && e->is_string() && c->is_string() && e->get_string() == event &&
+                c->get_string() == context) {
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    // The plugin is still running, and still answers: a new vault key is drawn.
+    void expect_still_serving() {
+        ASSERT_TRUE(plugin_->running()) << plugin_->err();
+        global(R"({"vault":{"vault":5,"glimmer":0,"shards":0,"brightDust":0}})");
+        appear(vault, "ALIVE");
+        EXPECT_TRUE(host_.wait_for_event("setImage", "ALIVE"));
+        EXPECT_EQ(plugin_->err(), "");
+    }
+
+    TempDir folder_;
+    FakeHost host_;
+    std::optional<PluginProcess> plugin_;
+};
+
+constexpr const char* vault_data =
+    R"({"vault":{"vault":1234567,"glimmer":0,"shards":-1234,"brightDust":999,"x":"ignored"},
+        "farmingMode":true})";
+
+// Handlers of different events run at once, but one event reaches the actions one after another
+// in the registry's order, farming mode after vault and metrics, power after postmaster. A key
+// of a later action seen answering an event means the earlier actions are done with it.
+TEST_F(DisplayKeys, VaultKeysFollowTheGlobalSettings) {
+    start();
+    appear(farming, "SENTINEL");
+    const auto settle = [&] { ASSERT_TRUE(host_.wait_for_event("setState", "SENTINEL")); };
+    // Keys that cannot draw come first: the action draws its keys in order of appearance, so
+    // once the last key's image is here the earlier ones have been handled.
+    appear(vault, "UNKNOWN", parse(R"({"item":"gold"})"));
+    appear(vault, "WRONG-TYPE", parse(R"({"item":3})"));
+    appear(vault, "DEFAULT");
+    appear(vault, "NULL-ITEM", parse(R"({"item":null})"));
+    appear(vault, "DUST", parse(R"({"item":"dust"})"));
+    appear(vault, "BRIGHT", parse(R"({"item":"brightDust"})"));
+    appear(vault, "GLIMMER", parse(R"({"item":"glimmer"})"));
+    appear(vault, "SHARDS", parse(R"({"item":"shards"})"));
+    global(vault_data);
+    expect_image("DEFAULT", "vault_default");
+    expect_image("NULL-ITEM", "vault_default");
+    expect_image("DUST", "vault_dust");
+    expect_image("BRIGHT", "vault_bright_dust");
+    expect_image("GLIMMER", "vault_glimmer");
+    expect_image("SHARDS", "vault_shards");
+    settle();
+    for (const char* none : {"UNKNOWN", "WRONG-TYPE"}) EXPECT_EQ(count("setImage", none), 0u);
+
+    // Another member changing redraws every visible vault key, numbers unchanged.
+    global(R"({"other":true})");
+    expect_image("DEFAULT", "vault_default");
+    expect_image("SHARDS", "vault_shards");
+    settle();
+
+    // A record that does not fit draws nothing; the keys keep their images.
+    for (const char* bad : {
+             R"({"vault":{"vault":1,"glimmer":2,"shards":3}})",
+             R"({"vault":{"vault":2147483648,"glimmer":2,"shards":3,"brightDust":4}})",
+             R"({"vault":{"vault":1.5,"glimmer":2,"shards":3,"brightDust":4}})",
+             R"({"vault":"many"})",
+             R"({"vault":null})",
+         }) {
+        global(bad);
+        settle();
+        EXPECT_EQ(count("setImage", "DEFAULT"), 2u) << bad;
+    }
+    global(R"({"vault":{"vault":0,"glimmer":0,"shards":0,"brightDust":0}})");
+    expect_image("DEFAULT", "vault_zero");
+
+    // Presses do nothing.
+    host_.send(host_event::key_down(vault, "DEFAULT"));
+    host_.send(host_event::key_up(vault, "DEFAULT"));
+    expect_still_serving();
+    EXPECT_EQ(count("showOk", "DEFAULT") + count("showAlert", "DEFAULT"), 0u);
+}
+
+TEST_F(DisplayKeys, KeysWithoutDataStayUntouched) {
+    start();
+    appear(vault, "V");
+    appear(postmaster, "P");
+    appear(power, "W");
+    appear(metrics, "M");
+    appear(farming, "F");
+    global(R"({"other":1})");
+    global(R"({"farmingMode":false})");
+    auto state = host_.wait_for_event("setState", "F");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->at("payload").at("state"), 0);
+    EXPECT_EQ(count("setImage", "V") + count("setImage", "M"), 0u);
+    host_.send(host_event::did_receive_settings(postmaster, "P", json::object{}));
+    expect_still_serving();
+    for (const char* key : {"P", "W", "M"}) EXPECT_EQ(count("setImage", key), 0u) << key;
+}
+
+TEST_F(DisplayKeys, PostmasterPercentagesStylesAndItems) {
+    start();
+    global(R"({"postmaster":{"total":7,"ascendantShards":2,"enhancementPrisms":3,"spoils":4}})");
+    // Items that name no file, or could leave the folder, draw nothing and stop nothing.
+    for (const char* item : {"noSuchItem", "../vault/Vault", "..", "a\\b", "/etc/passwd"}) {
+        json::object settings{{"postmasterItem", item}};
+        appear(postmaster, std::string("BAD-") + item, settings);
+    }
+    appear(postmaster, "WRONG-TYPE", parse(R"({"style":5})"));
+    appear(postmaster, "PERCENT");
+    expect_image("PERCENT", "postmaster_percent_7");
+    appear(postmaster, "COUNT", parse(R"({"style":"count"})"));
+    expect_image("COUNT", "postmaster_count_7");
+    appear(postmaster, "SPOILS", parse(R"({"postmasterItem":"spoils","style":"percentage"})"));
+    expect_image("SPOILS", "postmaster_spoils");
+    appear(postmaster, "SHARDS", parse(R"({"postmasterItem":"ascendantShards"})"));
+    expect_image("SHARDS", "postmaster_shards");
+    appear(postmaster, "PRISMS", parse(R"({"postmasterItem":"enhancementPrisms"})"));
+    expect_image("PRISMS", "postmaster_prisms");
+    appear(postmaster, "NAMED", parse(R"({"postmasterItem":"postmaster"})"));
+    expect_image("NAMED", "postmaster_named_count_7");
+
+    for (const auto& [total, golden] :
+         std::vector<std::pair<int, std::string>>{{0, "postmaster_percent_0"},
+                                                  {1, "postmaster_percent_1"},
+                                                  {20, "postmaster_percent_20"},
+                                                  {21, "postmaster_percent_21"},
+                                                  {42, "postmaster_percent_42"}}) {
+        global(R"({"postmaster":{"total":)" + std::to_string(total) +
+               R"(,"ascendantShards":2,"enhancementPrisms":3,"spoils":4}})");
+        expect_image("PERCENT", golden);
+    }
+    // A settings change redraws from the settings cache.
+    host_.send(host_event::did_receive_settings(postmaster, "PERCENT", parse(R"({"style":"n"})")));
+    expect_image("PERCENT", "postmaster_count_42");
+    for (const auto& frame : host_.frames()) {
+        EXPECT_EQ(frame.find("\"BAD-"), std::string::npos) << frame;
+        EXPECT_EQ(frame.find("\"WRONG-TYPE\""), std::string::npos) << frame;
+    }
+    expect_still_serving();
+
+    // Collection: only an empty, present item with collectPostmaster true shows OK.
+    const std::pair<const char*, bool> presses[] = {
+        {R"({"postmasterItem":"","collectPostmaster":true})", true},
+        {R"({"collectPostmaster":true})", false},
+        {R"({"postmasterItem":"","collectPostmaster":false})", false},
+        {R"({"postmasterItem":""})", false},
+        {R"({"postmasterItem":"spoils","collectPostmaster":true})", false},
+        {R"({"postmasterItem":"","collectPostmaster":"yes"})", false},
+    };
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        auto frame = host_event::key_down(postmaster, "PRESS" + std::to_string(i));
+        frame.as_object()["payload"].as_object()["settings"] = parse(presses[i].first);
+        host_.send(frame);
+    }
+    // A final collecting press marks the end of the presses above.
+    auto last = host_event::key_down(postmaster, "PRESS-LAST");
+    last.as_object()["payload"].as_object()["settings"] = parse(presses[0].first);
+    host_.send(last);
+    ASSERT_TRUE(host_.wait_for_event("showOk", "PRESS-LAST"));
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        EXPECT_EQ(count("showOk", "PRESS" + std::to_string(i)), presses[i].second ? 1u : 0u)
+            << presses[i].first;
+    }
+}
+
+TEST_F(DisplayKeys, PowerViews) {
+    start();
+    appear(power, "UNKNOWN", parse(R"({"powerType":"max"})"));
+    appear(power, "ALL");
+    appear(power, "TOTAL", parse(R"({"powerType":"total"})"));
+    appear(power, "BASE", parse(R"({"powerType":"base"})"));
+    appear(power, "ARTIFACT", parse(R"({"powerType":"artifact"})"));
+    global(R"({"maxPower":{"total":"1810","base":"1800","artifact":10}})");
+    expect_image("ALL", "power_all");
+    expect_image("TOTAL", "power_total");
+    expect_image("BASE", "power_base");
+    expect_image("ARTIFACT", "power_artifact");
+
+    global(R"({"maxPower":{"total":"1810.5","base":"1800","artifact":-3}})");
+    expect_image("TOTAL", "power_total_fraction");
+    expect_image("ARTIFACT", "power_artifact_negative");
+
+    // An empty text draws nothing where the view needs it; the artifact view still draws.
+    global(R"({"maxPower":{"total":"","base":"1800","artifact":7}})");
+    expect_image("ARTIFACT", "power_artifact_7");
+    global(R"({"maxPower":{"total":1810,"base":"1800","artifact":7}})");
+    global(R"({"maxPower":{"total":"1810","base":"1800","artifact":8}})");
+    expect_image("ARTIFACT", "power_artifact_8");
+    EXPECT_EQ(count("setImage", "UNKNOWN"), 0u);
+    // Events are handled at once, so a later event's data may also be drawn by an earlier event's
+    // handler: only the lower bound is exact here.
+    EXPECT_GE(count("setImage", "ALL"), 3u);
+    EXPECT_GE(count("setImage", "TOTAL"), 3u);
+
+    // Every press shows OK, whatever the settings and data.
+    host_.send(host_event::key_down(power, "UNKNOWN"));
+    host_.send(host_event::key_down(power, "NEVER-SEEN"));
+    EXPECT_TRUE(host_.wait_for_event("showOk", "UNKNOWN"));
+    EXPECT_TRUE(host_.wait_for_event("showOk", "NEVER-SEEN"));
+}
+
+// The last state sent for `context`, if any.
+std::optional<std::int64_t> last_state(const FakeHost& host, std::string_view context) {
+    std::optional<std::int64_t> state;
+    for (const auto& text : host.frames()) {
+        const auto v = json::parse(text);
+        const auto& o = v.as_object();
+        if (o.at("event") == "setState" && o.at("context") == json::string(context)) {
+            state = o.at("payload").at("state").as_int64();
+        }
+    }
+    return state;
+}
+
+TEST_F(DisplayKeys, FarmingModeFollowsTheEntry) {
+    start();
+    // Postmaster keys answer every event after the farming-mode keys (see above).
+    appear(postmaster, "SENTINEL");
+    const auto settle = [&](std::string farming_mode) {
+        global(R"({"postmaster":{"total":1,"ascendantShards":0,"enhancementPrisms":0,"spoils":0},
+                   "farmingMode":)" +
+               farming_mode + "}");
+        ASSERT_TRUE(host_.wait_for_event("setImage", "SENTINEL"));
+    };
+    appear(farming, "EARLY");
+    settle(R"("on")");
+    settle("null");
+    settle("1");
+    EXPECT_EQ(count("setState", "EARLY"), 0u);
+    appear(farming, "SECOND");
+    settle("true");
+    EXPECT_EQ(last_state(host_, "EARLY"), 1);
+    EXPECT_EQ(last_state(host_, "SECOND"), 1);
+    EXPECT_EQ(count("setState", "EARLY"), 1u);
+    settle("false");
+    EXPECT_EQ(last_state(host_, "EARLY"), 0);
+    EXPECT_EQ(last_state(host_, "SECOND"), 0);
+    appear(farming, "LATE");
+    auto late = host_.wait_for_event("setState", "LATE");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->at("payload").at("state"), 0);
+
+    host_.send(host_event::key_down(farming, "EARLY"));
+    host_.send(host_event::key_up(farming, "EARLY"));
+    expect_still_serving();
+    // The sentinel's image of that last global-settings event.
+    ASSERT_TRUE(host_.wait_for_event("setImage", "SENTINEL"));
+    EXPECT_EQ(count("showOk", "EARLY"), 0u);
+    // One state per global-settings event since the mode became known, none from the press.
+    EXPECT_EQ(count("setState", "EARLY"), 3u);
+}
+
+// The CA the plugin trusts for the artifact icon.
+class MetricsKeys : public DisplayKeys {
+protected:
+    void SetUp() override {
+        ca_.write_certificate(certs_ / "ca.pem");
+        icons_.set_route("/artifact.png", IconRoute::ok(png_bytes(quadrant_icon(96))));
+        icons_.set_route("/missing.png", IconRoute::answer(404));
+        icons_.set_route("/broken.png", IconRoute::ok("not an image"));
+        start({{"SSL_CERT_FILE", (certs_ / "ca.pem").string()},
+               {"VORN_ICON_HOST", icons_.base_url()}});
+    }
+
+    TempDir certs_;
+    TestCa ca_;
+    IconServer icons_{ca_};
+};
+
+std::string metrics_data(std::string_view extra) {
+    return R"({"metrics":{"vanguard":1,"gambit":22,"crucible":333,"trials":4444,"ironBanner":55555,
+        "gunsmith":1234567,"triumphs":-1234,"battlePass":98)" +
+           std::string(extra) + "}}";
+}
+
+TEST_F(MetricsKeys, EveryMetricOnItsBackground) {
+    appear(metrics, "UNKNOWN", parse(R"({"metric":"strikes"})"));
+    appear(metrics, "DEFAULT");
+    const char* names[] = {"gambit",   "crucible",       "trials",   "ironBanner",
+                           "triumphs", "triumphsActive", "gunsmith", "battlePass"};
+    for (const char* name : names) appear(metrics, name, json::object{{"metric", name}});
+    global(metrics_data(R"(,"artifactIcon":"/artifact.png")"));
+    expect_image("DEFAULT", "metrics_vanguard");
+    for (const char* name : names) expect_image(name, std::string("metrics_") + name);
+    EXPECT_EQ(count("setImage", "UNKNOWN"), 0u);
+    EXPECT_EQ(icons_.requests("/artifact.png"), 1u);
+
+    // A key the host link holds no settings for (never shown) is not visible either; a key
+    // shown with a "metric" of the wrong type draws nothing.
+    appear(metrics, "WRONG-TYPE", parse(R"({"metric":7})"));
+    global(metrics_data(R"(,"triumphsActive":5,"artifactIcon":"/artifact.png")"));
+    expect_image("triumphsActive", "metrics_triumphsActive_5");
+    // The second draw of the icon is answered by the disk cache.
+    expect_image("battlePass", "metrics_battlePass");
+    EXPECT_EQ(icons_.requests("/artifact.png"), 1u);
+    EXPECT_EQ(count("setImage", "WRONG-TYPE"), 0u);
+
+    // Required figures missing or out of range: nothing is drawn.
+    global(R"({"metrics":{"vanguard":1}})");
+    global(R"({"metrics":{"vanguard":2147483648,"gambit":22,"crucible":333,"trials":4444,
+        "ironBanner":55555,"gunsmith":1234567,"triumphs":-1234,"battlePass":98}})");
+    global(R"({"metrics":[1,2,3]})");
+    host_.send(host_event::key_down(metrics, "DEFAULT"));
+    host_.send(host_event::key_up(metrics, "DEFAULT"));
+    expect_still_serving();
+    EXPECT_EQ(count("setImage", "DEFAULT"), 2u);
+    EXPECT_EQ(count("showOk", "DEFAULT"), 0u);
+}
+
+TEST_F(MetricsKeys, BattlePassWithoutItsIconKeepsItsImage) {
+    appear(metrics, "BP", parse(R"({"metric":"battlePass"})"));
+    appear(metrics, "LAST");
+    global(metrics_data(R"(,"artifactIcon":"/artifact.png")"));
+    expect_image("BP", "metrics_battlePass");
+    ASSERT_TRUE(host_.wait_for_event("setImage", "LAST"));
+    for (const char* icon :
+         {R"(,"artifactIcon":"/missing.png")", R"(,"artifactIcon":"/broken.png")",
+          R"(,"artifactIcon":"@evil.invalid/x.png")", ""}) {
+        global(metrics_data(icon));
+        // The key after it is drawn once its own draw has ended.
+        ASSERT_TRUE(host_.wait_for_event("setImage", "LAST")) << icon;
+    }
+    EXPECT_EQ(count("setImage", "BP"), 1u);
+    EXPECT_EQ(icons_.requests("/missing.png"), 1u);
+    EXPECT_EQ(icons_.requests("/broken.png"), 1u);
+    expect_still_serving();
+}
+
+}  // namespace
