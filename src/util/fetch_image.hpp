@@ -9,7 +9,7 @@
 
 namespace plugin::util {
 
-// The bytes of the image at `url` (Part 3.1): no URL gives nothing; an intact entry of `cache`
+// The bytes of the image at `url`: no URL gives nothing; an intact entry of `cache`
 // is returned without network access; otherwise one HTTPS GET (`https_get`, bounded by
 // `limits`), whose 2xx body is stored in `cache` and then returned (a failed store is ignored).
 // Any other answer or failure gives nothing and stores nothing. Never throws for network or
