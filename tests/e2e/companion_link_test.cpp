@@ -89,6 +89,34 @@ TEST_F(CompanionLink, ItemUpdatesWriteTheKeysSettings) {
     expect_still_serving(*web);
 }
 
+TEST_F(CompanionLink, PicksLandInTheSettingsOfTheKeyThatAskedWithEveryMemberInOrder) {
+    start(json::object{{"tokens", {{"web", "T"}}}});
+    auto web = connect("/web");
+    sync({web.get()});
+
+    // The key records itself as waiting before it asks the web app for a pick.
+    host.send(host_event::send_to_plugin(pull_item, "P1", json::object{{"action", "select"}}));
+    EXPECT_EQ(web->next_frame(), R"({"token": "T", "action": "selection", "selection":"item"})");
+    for (const char* item : {"1", "2"}) {
+        web->send(std::string(R"({"action":"vorn:selection","data":{"selection":{"isExotic":)"
+                              R"(false,"inventory":false,"subtitle":"S","label":"L","item":")") +
+                  item + R"("},"selectionType":"item"}})");
+        EXPECT_EQ(json::serialize(next_settings_write("P1")),
+                  std::string(R"({"item":")") + item +
+                      R"(","label":"L","subtitle":"S","icon":null,"element":null,)"
+                      R"("overlay":null,"inventory":false,"isExotic":false})");
+    }
+
+    host.send(host_event::send_to_plugin("com.vorn.streamdeck.loadout", "L1",
+                                         json::object{{"action", "select"}}));
+    EXPECT_EQ(web->next_frame(), R"({"token": "T", "action": "selection", "selection":"loadout"})");
+    web->send(R"({"action":"vorn:selection","data":{"selectionType":"loadout","selection":)"
+              R"({"character":"C1","icon":"/l.png","label":"Raid","loadout":"LD1"}}})");
+    EXPECT_EQ(json::serialize(next_settings_write("L1")),
+              R"({"loadout":"LD1","label":"Raid","subtitle":null,"icon":"/l.png",)"
+              R"("character":"C1"})");
+}
+
 TEST_F(CompanionLink, ClientsConnectingBeforeTheStoredSettingsArriveKeepTheirPairing) {
     start(std::nullopt);  // the host has not answered getGlobalSettings yet
     auto paired = connect("/paired");
