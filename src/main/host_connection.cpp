@@ -57,6 +57,8 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
     for (;;) {
         auto [ec, n] = co_await socket.async_read(buffer, asio::as_tuple(asio::use_awaitable));
         if (ec == websocket::error::closed || ec == asio::error::eof) co_return;
+        // Cancelled because the companion server ended first: the process is ending anyway.
+        if (ec == asio::error::operation_aborted) co_return;
         if (ec) util::fatal("read error: " + ec.message());
         if (socket.got_text()) {
             if (auto event = host::decode_event(beast::buffers_to_string(buffer.data()))) {
@@ -90,6 +92,8 @@ asio::awaitable<void> run_host_connection(HostSocket& socket, host::HostLink lin
     auto ended = co_await (read_events(socket, link, registry, std::move(event_executor)) ||
                            write_commands(socket, *commands));
     commands->close();
+    auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
+    if (cancelled != asio::cancellation_type::none) co_return;
     if (ended.index() == 0) {
         std::cout << "done" << std::endl;
     } else if (auto ec = std::get<1>(ended); !ec) {

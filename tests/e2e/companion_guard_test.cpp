@@ -59,10 +59,14 @@ TEST_F(CompanionGuard, ASecondProcessCannotBindThePortAndEnds) {
     FakeHost second_host;
     PluginProcess second(PluginProcess::host_args(second_host.port()),
                          {{"VORN_COMPANION_PORT", std::to_string(port)}});
-    ASSERT_TRUE(second.wait_exit(std::chrono::seconds(20)));
+    auto status = second.wait_exit(std::chrono::seconds(20));
+    ASSERT_TRUE(status);
     EXPECT_NE(second.err().find("error binding to 127.0.0.1:" + std::to_string(port) + ": "),
               std::string::npos)
         << second.err();
+    // The server's end ends the process in order: no read error, status 0.
+    EXPECT_EQ(second.err().find("read error"), std::string::npos) << second.err();
+    EXPECT_EQ(*status, 0);
     expect_still_serving(*web);
 }
 
