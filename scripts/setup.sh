@@ -11,6 +11,8 @@ packages=(
   libspng-dev libjpeg62-turbo-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 procps
+  # Browser tests of the pages (playwright-core drives Debian's Chromium).
+  chromium
   # Only to render the plugin's images again (plugin/art/render.py).
   librsvg2-bin fonts-lato
 )
@@ -35,4 +37,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The npm tools: Elgato's CLI (manifest validation, packaging), playwright-core and ws for the
+# browser tests. Installed from the lock file, once.
+cd "$(dirname "$0")/.."
+if ! cmp -s package-lock.json node_modules/.installed-lock.json; then
+  npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json node_modules/.installed-lock.json
 fi
