@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "host/command_queue.hpp"
 #include "util/async_queue.hpp"
 
 namespace plugin::host {
@@ -10,8 +11,5 @@ namespace plugin::host {
 // Request texts on their way from the actions to the web-app clients. Every HostLink clone
 // pushes; the companion server is the one consumer.
 using CompanionQueue = util::AsyncQueue<std::string>;
-
-// Command frames on their way to the host; the host connection's writer is the one consumer.
-using CommandQueue = util::AsyncQueue<std::string>;
 
 }  // namespace plugin::host

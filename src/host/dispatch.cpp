@@ -19,22 +19,26 @@ long whole_ms(Clock::time_point since, Clock::time_point now) {
 }
 
 // Watches a held key: every tick (the first at once, missed ones at once after each other)
-// checks whether the key went up since `t0`, and fires long_press once `timeout` has passed.
+// checks whether the key went up since it went down, and fires long_press once `timeout` has
+// passed since the keyDown arrived.
 boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const HostLink& link,
-                                              KeyAction& action, float timeout,
-                                              Clock::time_point t0) {
+                                              KeyAction& action, float timeout) {
     const Clock& clock = link.clock();
     auto next_tick = clock.now();
     for (;;) {
         co_await clock.sleep_until(next_tick);
         next_tick += long_press_tick;
         auto guard = co_await link.lock_presses();
-        if (auto record = link.press_record(event.context); record && record->timestamp > t0) {
+        if (auto record = link.press_record(event.context);
+            record && record->sequence > event.sequence) {
             co_return;
         }
-        if (elapsed_ms(t0, clock.now()) >= timeout) {
+        if (link.released_since(event.context, event.sequence)) co_return;
+        if (elapsed_ms(event.arrived, clock.now()) >= timeout) {
+            const auto decided = link.long_press_sequence(event.context, event.sequence);
+            if (!decided) co_return;
             co_await action.long_press(event, timeout, link);
-            link.store_press_record(event.context, {clock.now(), true});
+            link.store_press_record(event.context, {clock.now(), true, *decided});
             co_return;
         }
     }
@@ -42,25 +46,30 @@ boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const Host
 
 boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
                                              const ActionRegistry& registry) {
-    const auto t0 = link.clock().now();
     KeyAction* action = registry.find(event.action);
     if (!action) co_return;
     const float timeout = action->long_press_timeout();
     co_await action->key_down(event, link);
-    if (timeout > 0) co_await watch_long_press(event, link, *action, timeout, t0);
+    if (timeout > 0) co_await watch_long_press(event, link, *action, timeout);
 }
 
+// Times come from the events' arrival, and a record is never replaced by an older event's: the
+// tasks of one key's events may run in any order.
 boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
     bool after_long_press = false;
     {
         auto guard = co_await link.lock_presses();
-        const auto now = link.clock().now();
-        if (auto record = link.press_record(event.context)) {
-            event.double_press = whole_ms(record->timestamp, now) < double_press_window_ms;
+        const auto record = link.press_record(event.context);
+        const bool newer_record = record && record->sequence > event.sequence;
+        if (record && !newer_record) {
+            event.double_press =
+                whole_ms(record->timestamp, event.arrived) < double_press_window_ms;
             after_long_press = record->long_press_fired;
         }
-        link.store_press_record(event.context, {now, false});
+        if (!newer_record) {
+            link.store_press_record(event.context, {event.arrived, false, event.sequence});
+        }
     }
     if (after_long_press) co_return;
     if (KeyAction* action = registry.find(event.action)) {
@@ -71,7 +80,7 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
 boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
                                                 const ActionRegistry& registry) {
     auto guard = co_await link.lock_contexts();
-    link.store_settings(event.context, event.settings());
+    link.take_settings(event);
     link.add_visible(event.action, event.context);
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_appear(std::move(event), link);
@@ -111,7 +120,7 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
                                           const ActionRegistry& registry) {
     switch (event.kind) {
         case EventKind::did_receive_settings: {
-            link.store_settings(event.context, event.settings());
+            link.take_settings(event);
             if (KeyAction* a = registry.find(event.action)) {
                 co_await a->did_receive_settings(std::move(event), link);
             }

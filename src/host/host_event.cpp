@@ -2,6 +2,7 @@
 
 #include <array>
 #include <boost/json/parse.hpp>
+#include <cmath>
 #include <utility>
 
 namespace plugin::host {
@@ -42,6 +43,27 @@ bool read_text(const json::object& obj, std::string_view key, std::string& out) 
     return true;
 }
 
+// False when `v` holds a number that JSON cannot write back (1e400 reads as infinity).
+// The parser's depth limit bounds the recursion.
+bool finite_numbers(const json::value& v) {
+    switch (v.kind()) {
+        case json::kind::double_:
+            return std::isfinite(v.get_double());
+        case json::kind::array:
+            for (const json::value& e : v.get_array()) {
+                if (!finite_numbers(e)) return false;
+            }
+            return true;
+        case json::kind::object:
+            for (const auto& member : v.get_object()) {
+                if (!finite_numbers(member.value())) return false;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 const json::value& HostEvent::settings() const {
@@ -69,7 +91,7 @@ std::string_view event_name(EventKind kind) {
 std::optional<HostEvent> decode_event(std::string_view text) {
     boost::system::error_code ec;
     json::value doc = json::parse(text, ec);
-    if (ec) return std::nullopt;
+    if (ec || !finite_numbers(doc)) return std::nullopt;
     json::object* obj = doc.if_object();
     if (!obj) return std::nullopt;
     const json::value* ev = obj->if_contains("event");

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/clock.hpp"
 
 namespace plugin::host {
 
@@ -31,6 +34,8 @@ enum class EventKind {
 
 // A decoded host message as handlers receive it. Members the host did not send are empty
 // (texts) or null (payload). `double_press` is set by the dispatcher on keyUp events only.
+// `sequence` and `arrived` are stamped by the reader (HostLink::stamp_arrival) when the frame
+// arrives: events are handled by concurrent tasks, so their order and time are taken there.
 struct HostEvent {
     EventKind kind{};
     std::string action;
@@ -38,6 +43,8 @@ struct HostEvent {
     std::string device;
     boost::json::value payload;
     bool double_press = false;
+    std::uint64_t sequence = 0;
+    util::Clock::time_point arrived{};
 
     // "payload"."settings", or null when absent.
     const boost::json::value& settings() const;
@@ -45,9 +52,9 @@ struct HostEvent {
     std::string application() const;
 };
 
-// Decodes one text frame from the host; nothing when it is not JSON, not an object, names no
-// known event, or holds "action", "context" or "device" that are not texts or a payload that is
-// not an object.
+// Decodes one text frame from the host; nothing when it is not JSON (a number too large for a
+// double, such as 1e400, included), not an object, names no known event, or holds "action",
+// "context" or "device" that are not texts or a payload that is not an object.
 std::optional<HostEvent> decode_event(std::string_view text);
 
 // The wire name of an event kind ("keyDown" for EventKind::key_down).

@@ -13,16 +13,25 @@
 #include <vector>
 
 #include "host/companion_queue.hpp"
+#include "host/host_event.hpp"
 #include "util/async_mutex.hpp"
 #include "util/clock.hpp"
 
 namespace plugin::host {
 
-// When a key was last released or long-pressed, and whether that was a long press.
+// When a key was last released or long-pressed, and whether that was a long press. `sequence`
+// places the release (its event's arrival) or the long press (its decision) among the host's
+// events: a record never replaces one with a higher sequence.
 struct KeyPressRecord {
     util::Clock::time_point timestamp;
     bool long_press_fired = false;
+    std::uint64_t sequence = 0;
 };
+
+// The largest global settings document the plugin writes, serialized. Real documents are a few
+// kilobytes; this leaves room for many whole summaries while the host's echo stays far below the
+// size of frame the plugin reads from the host.
+inline constexpr std::size_t global_settings_limit = 4 * 1024 * 1024;
 
 // Cheap-to-copy handle on the host connection: queues host commands, reads the host-side caches
 // and queues requests for the web app. Every copy refers to the same state; all operations may
@@ -45,7 +54,9 @@ public:
     void set_state(std::string_view context, std::int32_t state) const;
     void show_ok(std::string_view context) const;
     void show_alert(std::string_view context) const;
-    // Queues setSettings, then getSettings for the same context.
+    // Stores `settings` as the context's cached settings at once (the plugin is the last writer)
+    // and queues setSettings, then getSettings for the same context. Until the host has answered
+    // the last of these getSettings, no settings from the host replace the written ones.
     void set_settings(std::string_view context, const boost::json::value& settings) const;
 
     // The cached settings of `context`; none when it has no entry.
@@ -61,8 +72,11 @@ public:
     }
 
     // Merges `members` into the global settings cache and queues setGlobalSettings with the
-    // whole cache, then getGlobalSettings. Waits until the host's stored document has been merged
-    // once, so that a write never sends a partial document that would wipe stored members.
+    // whole cache (made when the writer takes it, queued once while unsent), then
+    // getGlobalSettings. Waits until the host's stored document has been merged once, so that a
+    // write never sends a partial document that would wipe stored members. A write that would
+    // grow the document past global_settings_limit is refused with one line on standard error
+    // and leaves the cache as it was.
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
     // A copy of the global settings cache.
     boost::json::object global_settings_object() const;
@@ -85,23 +99,43 @@ public:
     // Waits until the host's global settings have been merged for the first time.
     boost::asio::awaitable<void> global_settings_loaded() const;
 
-    // --- Used by the event dispatcher only. ---
+    // --- Used by the host connection's reader and the event dispatcher only. ---
+    // Gives `event` the next sequence number and the clock's time; notes the arrival of a keyUp.
+    // Called by the reader, in arrival order.
+    void stamp_arrival(HostEvent& event) const;
+    // The next number of the sequence shared by arrivals and the plugin's own writes.
+    std::uint64_t next_sequence() const;
     const util::Clock& clock() const;
     boost::asio::awaitable<util::AsyncMutex::Guard> lock_contexts() const;
     // Caller holds the contexts lock.
     void add_visible(const std::string& action, const std::string& context) const;
     void remove_visible(const std::string& action, const std::string& context) const;
+    // The settings of a willAppear or didReceiveSettings: cached unless the cache holds newer
+    // ones (a later arrival, or a write of ours whose answer is still due). A didReceiveSettings
+    // counts as the answer to one of our getSettings; the last answer lands.
+    void take_settings(const HostEvent& event) const;
+    // Caches `settings` as if the host had sent them now.
     void store_settings(const std::string& context, boost::json::value settings) const;
     // Merges the host's document into the cache (nothing queued) and opens the loaded latch.
+    // Members the plugin has written keep the plugin's value: the plugin is the only writer of
+    // the document, so an echo can only be as new as the cache or older.
     void merge_global_settings(const boost::json::object& settings) const;
     boost::asio::awaitable<util::AsyncMutex::Guard> lock_presses() const;
     // Caller holds the press lock.
     std::optional<KeyPressRecord> press_record(const std::string& context) const;
-    void store_press_record(const std::string& context, KeyPressRecord record) const;
+    // Stores `record` unless the context's record has a higher sequence; false when it did not.
+    bool store_press_record(const std::string& context, KeyPressRecord record) const;
+    // Whether a keyUp of `context` arrived after the event of sequence `since`.
+    bool released_since(const std::string& context, std::uint64_t since) const;
+    // The sequence of a long press of `context` decided now for the keyDown of sequence `since`;
+    // none when a keyUp of the context arrived after that keyDown.
+    std::optional<std::uint64_t> long_press_sequence(const std::string& context,
+                                                     std::uint64_t since) const;
 
 private:
     struct State;
     void queue_command(std::string frame) const;
+    void queue_command(std::string_view kind, std::string_view context, std::string frame) const;
 
     std::shared_ptr<State> state_;
 };

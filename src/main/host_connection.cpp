@@ -1,21 +1,24 @@
 #include "main/host_connection.hpp"
 
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/error.hpp>
-#include <iostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "host/dispatch.hpp"
 #include "host/host_event.hpp"
 #include "util/fatal.hpp"
 #include "util/report_failure.hpp"
+#include "util/write_line.hpp"
 
 namespace plugin::app {
 namespace asio = boost::asio;
@@ -50,24 +53,57 @@ asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port) {
 
 namespace {
 
+// Largest host frame the plugin reads; a longer message is skipped whole.
+constexpr std::size_t host_frame_limit = 16 * 1024 * 1024;
+// A receive buffer that grew past this for one long frame is given back after it.
+constexpr std::size_t kept_buffer = 1024 * 1024;
+
+// Reads frames and starts one event task per decoded event; returns at the end of the stream.
+// A message longer than host_frame_limit is read in pieces and dropped, never held whole.
 asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                                   const host::ActionRegistry& registry,
                                   asio::any_io_executor event_executor) {
     beast::flat_buffer buffer;
+    std::vector<char> discarded(64 * 1024);
+    bool skipping = false;
     for (;;) {
-        auto [ec, n] = co_await socket.async_read(buffer, asio::as_tuple(asio::use_awaitable));
+        std::size_t n = 0;
+        error_code ec;
+        if (skipping) {
+            std::tie(ec, n) = co_await socket.async_read_some(asio::buffer(discarded),
+                                                              asio::as_tuple(asio::use_awaitable));
+        } else {
+            std::tie(ec, n) = co_await socket.async_read_some(
+                buffer, host_frame_limit - buffer.size(), asio::as_tuple(asio::use_awaitable));
+        }
         if (ec == websocket::error::closed || ec == asio::error::eof) co_return;
         // Cancelled because the companion server ended first: the process is ending anyway.
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) util::fatal("read error: " + ec.message());
+        if (!socket.is_message_done()) {
+            if (!skipping && buffer.size() >= host_frame_limit) {
+                skipping = true;
+                buffer.clear();
+                buffer.shrink_to_fit();
+            }
+            continue;
+        }
+        if (skipping) {
+            skipping = false;
+            continue;
+        }
         if (socket.got_text()) {
-            if (auto event = host::decode_event(beast::buffers_to_string(buffer.data()))) {
+            const std::string_view text(static_cast<const char*>(buffer.data().data()),
+                                        buffer.size());
+            if (auto event = host::decode_event(text)) {
+                link.stamp_arrival(*event);
                 asio::co_spawn(event_executor,
                                host::handle_event(std::move(*event), link, registry),
                                util::report_failure("event task"));
             }
         }
-        buffer.consume(n);
+        buffer.clear();
+        if (buffer.capacity() > kept_buffer) buffer.shrink_to_fit();
     }
 }
 
@@ -84,23 +120,33 @@ asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueu
 
 }  // namespace
 
-asio::awaitable<void> run_host_connection(HostSocket& socket, host::HostLink link,
+asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
                                           std::shared_ptr<host::CommandQueue> commands,
                                           const host::ActionRegistry& registry,
                                           asio::any_io_executor event_executor) {
     using namespace asio::experimental::awaitable_operators;
+    // The host's own frame limit does not apply: read_events bounds what it holds itself.
+    socket.read_message_max(0);
     auto ended = co_await (read_events(socket, link, registry, std::move(event_executor)) ||
                            write_commands(socket, *commands));
-    commands->close();
     auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
-    if (cancelled != asio::cancellation_type::none) co_return;
-    if (ended.index() == 0) {
-        std::cout << "done" << std::endl;
-    } else if (auto ec = std::get<1>(ended); !ec) {
-        std::cout << "no error" << std::endl;
-    } else {
-        std::cout << "error: " << ec.message() << std::endl;
+    if (cancelled != asio::cancellation_type::none) {
+        commands->close();
+        co_return true;
     }
+    // The closing line goes out before the queue refuses commands, so that it is always written
+    // whole and first; commands queued after a normal end are dropped quietly.
+    if (ended.index() == 0) {
+        util::write_line(STDOUT_FILENO, "done");
+    } else if (auto ec = std::get<1>(ended); !ec) {
+        util::write_line(STDOUT_FILENO, "no error");
+    } else {
+        util::write_line(STDOUT_FILENO, "error: " + ec.message());
+        commands->fail();
+        co_return false;
+    }
+    commands->close();
+    co_return true;
 }
 
 }  // namespace plugin::app

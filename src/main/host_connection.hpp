@@ -20,11 +20,13 @@ using HostSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 // none of them accepts. The socket runs on the calling coroutine's executor.
 boost::asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port);
 
-// Runs the open host connection: the writer sends `commands` in order, the reader starts one
-// task per decoded event on `event_executor`. Returns when either side ends, after printing
-// "done", "no error" or "error: ..." on standard output; a failed read stops the process with
-// "read error". Closes `commands` on return.
-boost::asio::awaitable<void> run_host_connection(HostSocket& socket, host::HostLink link,
+// Runs the open host connection: the writer sends `commands` in order, the reader stamps each
+// decoded event and starts one task for it on `event_executor`. Returns when either side ends,
+// after printing "done", "no error" or "error: ..." on standard output: true for a normal end
+// (also when cancelled), after which `commands` drops later commands quietly; false when writing
+// failed, after which a later command stops the process with "Cannot send message". A failed
+// read stops the process with "read error".
+boost::asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
                                                  std::shared_ptr<host::CommandQueue> commands,
                                                  const host::ActionRegistry& registry,
                                                  boost::asio::any_io_executor event_executor);

@@ -1,11 +1,16 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -15,11 +20,31 @@
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
 #include "util/fatal.hpp"
+#include "util/write_line.hpp"
 
 namespace asio = boost::asio;
 using namespace plugin;
 
+namespace {
+
+// Standard streams that the parent closed are reopened on /dev/null, so that no socket the
+// plugin opens later takes their number and receives its output lines.
+void keep_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", O_RDWR);
+            if (opened >= 0 && opened != fd) ::close(opened);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    keep_standard_streams();
+    // A closed pipe on standard output or error loses a line, it does not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<asio::io_context> io;
     try {
@@ -35,17 +60,18 @@ int main(int argc, char** argv) {
     auto parsed = app::parse_host_args(argv_views);
     if (!parsed.args) util::fatal(parsed.error);
 
-    bool failed = false;
+    int status = 0;
     asio::co_spawn(
         asio::make_strand(*io),
         app::run_plugin(std::move(*parsed.args), registry, companion, io->get_executor()),
-        [&](std::exception_ptr e) {
+        [&](std::exception_ptr e, int ended) {
+            status = ended;
             if (e) {
-                failed = true;
+                status = 1;
                 try {
                     std::rethrow_exception(e);
                 } catch (const std::exception& ex) {
-                    std::cerr << "main task: " << ex.what() << '\n';
+                    util::write_line(STDERR_FILENO, std::string("main task: ") + ex.what());
                 }
             }
             // The host connection has ended: the process ends with it, abandoning
@@ -59,7 +85,5 @@ int main(int argc, char** argv) {
     for (auto& t : workers) t.join();
     // Tasks that were still running (a web-app connection, a download) are abandoned, not
     // unwound: their frames may hold each other, and the process is ending anyway.
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit(failed ? 1 : 0);
+    std::_Exit(status);
 }

@@ -13,9 +13,9 @@
 namespace plugin::app {
 namespace asio = boost::asio;
 
-asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& registry,
-                                 std::shared_ptr<host::CompanionQueue> companion,
-                                 asio::any_io_executor event_executor) {
+asio::awaitable<int> run_plugin(HostArgs args, const host::ActionRegistry& registry,
+                                std::shared_ptr<host::CompanionQueue> companion,
+                                asio::any_io_executor event_executor) {
     auto socket = co_await connect_to_host(args.port);
     if (!socket) util::fatal("cannot connect");
 
@@ -31,8 +31,9 @@ asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& regi
     // The process ends as soon as either ends: the host connection, or the companion server
     // (which returns only when it cannot listen).
     using namespace asio::experimental::awaitable_operators;
-    co_await (run_host_connection(*socket, link, commands, registry, event_executor) ||
-              server::start_server(link, std::move(companion)));
+    auto ended = co_await (run_host_connection(*socket, link, commands, registry, event_executor) ||
+                           server::start_server(link, std::move(companion)));
+    co_return ended.index() == 0 && !std::get<0>(ended) ? 1 : 0;
 }
 
 }  // namespace plugin::app

@@ -11,11 +11,11 @@
 namespace plugin::app {
 
 // The main task: connects to the host ("cannot connect" stops the process), registers, and runs
-// the host connection beside the companion server, returning when either ends. Event tasks run on
-// `event_executor`; the calling coroutine's executor must be a strand, since it owns the host
-// socket.
-boost::asio::awaitable<void> run_plugin(HostArgs args, const host::ActionRegistry& registry,
-                                        std::shared_ptr<host::CompanionQueue> companion,
-                                        boost::asio::any_io_executor event_executor);
+// the host connection beside the companion server, returning when either ends: the process's exit
+// status, 1 when writing to the host failed and 0 otherwise. Event tasks run on `event_executor`;
+// the calling coroutine's executor must be a strand, since it owns the host socket.
+boost::asio::awaitable<int> run_plugin(HostArgs args, const host::ActionRegistry& registry,
+                                       std::shared_ptr<host::CompanionQueue> companion,
+                                       boost::asio::any_io_executor event_executor);
 
 }  // namespace plugin::app

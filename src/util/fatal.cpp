@@ -1,14 +1,15 @@
 #include "util/fatal.hpp"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <iostream>
+
+#include "util/write_line.hpp"
 
 namespace plugin::util {
 
 void fatal(std::string_view message) {
-    std::cerr << message << '\n' << std::flush;
-    std::fflush(stdout);
+    write_line(STDERR_FILENO, message);
     // Other worker threads may still be running tasks: skip static destructors.
     std::_Exit(1);
 }

@@ -1,22 +1,28 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <exception>
-#include <iostream>
+#include <string>
+
+#include "util/write_line.hpp"
 
 namespace plugin::util {
 
 // Completion handler for a spawned task: a task that ended with an exception is reported on
-// standard error with one line, and nothing else happens.
+// standard error with one whole line, and nothing else happens.
 inline auto report_failure(const char* what) {
     return [what](std::exception_ptr e) {
         if (!e) return;
+        std::string line(what);
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            std::cerr << what << ": " << ex.what() << '\n';
+            line.append(": ").append(ex.what());
         } catch (...) {
-            std::cerr << what << ": unknown failure\n";
+            line.append(": unknown failure");
         }
+        write_line(STDERR_FILENO, line);
     };
 }
 

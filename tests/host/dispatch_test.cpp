@@ -123,10 +123,23 @@ protected:
         registry.register_action(shared);
     }
 
+    // The event arrives (stamped as the reader does) and its task runs as far as it can.
     void dispatch(const std::string& text) {
+        auto event = arrive(text);
+        start(std::move(event));
+    }
+
+    // The event arrives now; its task is started later, with start().
+    HostEvent arrive(const std::string& text) {
         auto event = decode_event(text);
-        ASSERT_TRUE(event) << text;
-        asio::co_spawn(io, handle_event(std::move(*event), link, registry), rethrow);
+        EXPECT_TRUE(event) << text;
+        if (!event) return {};
+        link.stamp_arrival(*event);
+        return std::move(*event);
+    }
+
+    void start(HostEvent event) {
+        asio::co_spawn(io, handle_event(std::move(event), link, registry), rethrow);
         run();
     }
 
@@ -152,6 +165,12 @@ protected:
             rethrow);
         run();
         return out;
+    }
+
+    void host_event_global(json::object settings) {
+        dispatch(json::serialize(
+            json::object{{"event", "didReceiveGlobalSettings"},
+                         {"payload", json::object{{"settings", std::move(settings)}}}}));
     }
 
     std::vector<std::string> sent() {
@@ -336,6 +355,175 @@ TEST_F(Dispatch, PluginWideEventsReachEveryActionOthersOnlyTheNamedOne) {
     EXPECT_EQ(held->take(), Calls{});
 }
 
+// The tasks of one key's events may run in any order: times and order come from arrival.
+TEST_F(Dispatch, AQuickTapStaysATapWhicheverOfItsTasksRunsFirst) {
+    HostEvent down = arrive(key("keyDown", "held", "K"));
+    clock->advance(50ms);
+    HostEvent up = arrive(key("keyUp", "held", "K"));
+    start(std::move(up));
+    start(std::move(down));
+    advance(2000ms);
+    EXPECT_EQ(held->take(), (Calls{"key_up K", "key_down K"}));
+    EXPECT_EQ(clock->sleepers(), 0u);
+}
+
+TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
+    dispatch(key("keyDown", "held", "K"));
+    advance(700ms);
+    HostEvent up = arrive(key("keyUp", "held", "K"));  // its task has not run at the next tick
+    advance(100ms);
+    advance(1000ms);
+    start(std::move(up));
+    EXPECT_EQ(held->take(), (Calls{"key_down K", "key_up K"}));
+    EXPECT_EQ(clock->sleepers(), 0u);
+}
+
+TEST_F(Dispatch, AnOlderReleaseNeverReplacesTheRecordOfANewerOne) {
+    HostEvent first = arrive(key("keyUp", "plain", "P"));
+    clock->advance(300ms);
+    HostEvent second = arrive(key("keyUp", "plain", "P"));
+    start(std::move(second));
+    start(std::move(first));
+    // 550 ms after the newer release, 850 ms after the older one.
+    clock->advance(550ms);
+    dispatch(key("keyUp", "plain", "P"));
+    clock->advance(450ms);
+    dispatch(key("keyUp", "plain", "P"));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P", "key_up P", "key_up P double"}));
+}
+
+// A willAppear held up by the contexts lock, or any older event whose task runs late, never
+// replaces settings that arrived after it.
+TEST_F(Dispatch, SettingsKeepTheOrderInWhichTheyArrived) {
+    auto settings = [](const char* event, const char* context, int n) {
+        return std::string(R"({"event":")") + event + R"(","action":"plain","context":")" +
+               context + R"(","payload":{"settings":{"n":)" + std::to_string(n) + "}}}";
+    };
+    plain->hold_will_appear = 100ms;
+    dispatch(settings("willAppear", "A", 1));  // holds the contexts lock for 100 ms
+    dispatch(settings("willAppear", "B", 1));  // waits for it
+    dispatch(settings("didReceiveSettings", "B", 2));
+    advance(100ms);
+    advance(100ms);
+    EXPECT_EQ(link.settings_value("B"), json::value(json::object{{"n", 2}}));
+
+    HostEvent older = arrive(settings("didReceiveSettings", "C", 1));
+    HostEvent newer = arrive(settings("didReceiveSettings", "C", 2));
+    start(std::move(newer));
+    start(std::move(older));
+    EXPECT_EQ(link.settings_value("C"), json::value(json::object{{"n", 2}}));
+}
+
+// set_settings writes through; answers to our earlier writes do not roll the cache back; the
+// last answer lands, whatever it holds.
+TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
+    auto value = [](int v) { return json::value(json::object{{"v", v}}); };
+    auto received = [](int v) {
+        return R"({"event":"didReceiveSettings","action":"plain","context":"K","payload":{"settings":{"v":)" +
+               std::to_string(v) + "}}}";
+    };
+    auto appeared = [](int v) {
+        return R"({"event":"willAppear","action":"plain","context":"K","payload":{"settings":{"v":)" +
+               std::to_string(v) + "}}}";
+    };
+    link.set_settings("K", value(1));
+    EXPECT_EQ(link.settings_value("K"), value(1));
+    link.set_settings("K", value(2));
+    dispatch(received(1));  // the answer to the first write
+    EXPECT_EQ(link.settings_value("K"), value(2));
+    dispatch(appeared(1));  // sent before the host had our second write
+    EXPECT_EQ(link.settings_value("K"), value(2));
+    dispatch(received(2));
+    EXPECT_EQ(link.settings_value("K"), value(2));
+    dispatch(received(3));  // a property inspector wrote
+    EXPECT_EQ(link.settings_value("K"), value(3));
+
+    HostEvent stale = arrive(received(4));  // arrived before our write, handled after it
+    link.set_settings("K", value(5));
+    start(std::move(stale));
+    EXPECT_EQ(link.settings_value("K"), value(5));
+    link.set_settings("K", value(6));
+    dispatch(received(7));  // the last answer lands, even when someone wrote after us
+    EXPECT_EQ(link.settings_value("K"), value(7));
+}
+
+// The plugin is the only writer of the global document: once the stored document is merged, an
+// echo of an earlier write never rolls back a member the plugin wrote since.
+TEST_F(Dispatch, AGlobalSettingsEchoNeverRollsBackThePluginsWrites) {
+    dispatch(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"m":0}}})");
+    auto write = [&](json::object members) {
+        asio::co_spawn(io, link.set_global_settings(std::move(members)), rethrow);
+        run();
+    };
+    write({{"m", 1}});
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            R"({"event":"setGlobalSettings","context":"PLUGIN","payload":{"tokens":{"a":"T"},"m":1}})",
+            R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
+    write({{"m", 2}});
+    write({{"n", 1}});
+    dispatch(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"m":1,"grayscale":true}}})");
+    EXPECT_EQ(json::value(link.global_settings_object()),
+              json::parse(R"({"tokens":{"a":"T"},"m":2,"n":1,"grayscale":true})"));
+    // Both writes went out in one document, made when the writer took it.
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            R"({"event":"setGlobalSettings","context":"PLUGIN","payload":{"tokens":{"a":"T"},"m":2,"n":1,"grayscale":true}})",
+            R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
+}
+
+TEST_F(Dispatch, AWriteThatWouldGrowTheGlobalDocumentPastItsLimitIsRefused) {
+    dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"}}}})");
+    const std::string secret(global_settings_limit / 2, 's');
+    auto write = [&](json::object members) {
+        asio::co_spawn(io, link.set_global_settings(std::move(members)), rethrow);
+        run();
+    };
+    write({{"big1", secret}});
+    EXPECT_EQ(sent().size(), 2u);
+    const json::object before = link.global_settings_object();
+
+    ::testing::internal::CaptureStderr();
+    write({{"big2", secret}});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "global settings not written: the document would exceed " +
+                       std::to_string(global_settings_limit) + " bytes\n");
+    EXPECT_EQ(link.global_settings_object(), before);
+    EXPECT_TRUE(sent().empty());
+
+    // Up to the limit exactly, and writes that shrink the document, are taken.
+    const std::size_t used = json::serialize(before).size();
+    const std::size_t room = global_settings_limit - used - std::string(R"(,"fit":"")").size();
+    write({{"fit", std::string(room, 'f')}});
+    ASSERT_EQ(sent().size(), 2u);
+    write({{"big1", "small"}});
+    const auto frames = sent();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(json::parse(frames[0]).at("payload").at("big1"), "small");
+}
+
+TEST_F(Dispatch, AStoredDocumentOverTheLimitStillTakesWritesThatDoNotGrowIt) {
+    const std::string big(global_settings_limit + 10, 'x');
+    host_event_global(json::object{{"big", big}, {"m", 1}});
+    auto write = [&](json::object members) {
+        asio::co_spawn(io, link.set_global_settings(std::move(members)), rethrow);
+        run();
+    };
+    ::testing::internal::CaptureStderr();
+    write({{"new", 1}});
+    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
+    EXPECT_TRUE(sent().empty());
+    write({{"m", 2}});
+    EXPECT_EQ(sent().size(), 2u);
+    write({{"big", ""}});
+    write({{"new", 1}});
+    EXPECT_EQ(link.global_settings_object().at("new"), 1);
+}
+
 TEST(ActionRegistry, FindsByUuidAndALaterRegistrationReplaces) {
     auto clock = std::make_shared<ManualClock>();
     ActionRegistry registry;
@@ -362,7 +550,9 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     registry.register_action(plain);
 
     auto spawn = [&](const std::string& text) {
-        asio::co_spawn(pool, handle_event(*decode_event(text), link, registry), rethrow);
+        auto event = *decode_event(text);
+        link.stamp_arrival(event);
+        asio::co_spawn(pool, handle_event(std::move(event), link, registry), rethrow);
     };
     constexpr int keys = 40;
     for (int i = 0; i < keys; ++i) {
@@ -390,9 +580,15 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
                   json::value(json::object{{"n", i}}));
     }
     EXPECT_EQ(plain->take().size(), static_cast<std::size_t>(3 * keys));
-    int frames = 0;
-    while (commands->try_pop()) ++frames;
-    EXPECT_EQ(frames, 2 * keys);
+    // Writes made while a setGlobalSettings was unsent went out with it: the document is made
+    // when the writer takes it, so the last one holds every member.
+    std::vector<std::string> frames;
+    while (auto frame = commands->try_pop()) frames.push_back(std::move(*frame));
+    ASSERT_GE(frames.size(), 2u);
+    ASSERT_LE(frames.size(), static_cast<std::size_t>(2 * keys));
+    EXPECT_EQ(frames.back(), R"({"event":"getGlobalSettings","context":"PLUGIN"})");
+    const json::value last = json::parse(frames[frames.size() - 2]);
+    EXPECT_EQ(last.at("payload").as_object().size(), static_cast<std::size_t>(2 * keys));
 }
 
 }  // namespace

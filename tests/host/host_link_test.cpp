@@ -69,10 +69,42 @@ TEST(HostLink, CachedValuesThatDoNotFitTheRecordReadAsAbsent) {
     EXPECT_FALSE(f.link.global_settings<Flag>());
 }
 
-TEST(HostLinkDeathTest, ACommandAfterTheConnectionEndedStopsTheProcess) {
+TEST(HostLinkDeathTest, ACommandAfterTheConnectionFailedStopsTheProcess) {
     Fixture f;
-    f.commands->close();
+    f.commands->fail();
     EXPECT_EXIT(f.link.show_alert("C"), ::testing::ExitedWithCode(1), "Cannot send message");
+}
+
+// The process is ending with the connection's own status: late commands change nothing.
+TEST(HostLink, CommandsAfterANormalEndAreDroppedQuietly) {
+    Fixture f;
+    f.link.set_title("C", "t");
+    f.commands->close();
+    f.link.show_alert("C");
+    f.link.set_image("C", std::nullopt);
+    f.link.set_settings("C", json::object{});
+    EXPECT_EQ(f.sent().size(), 1u);
+}
+
+TEST(HostLink, ANewerImageOfAKeyTakesThePlaceOfItsUnsentOne) {
+    Fixture f;
+    f.link.set_image("A", "data:image/png;base64,1");
+    f.link.show_ok("A");
+    f.link.set_title("A", "t1");
+    f.link.set_image("B", "data:image/png;base64,1");
+    f.link.set_image("A", "data:image/png;base64,2");
+    f.link.set_title("A", "t2");
+    f.link.set_state("A", 0);
+    f.link.set_state("A", 1);
+    auto sent = f.sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_NE(
+        sent[0].find(R"("context":"A","payload":{"title":null,"image":"data:image/png;base64,2")"),
+        std::string::npos);
+    EXPECT_EQ(sent[1], R"({"event":"showOk","context":"A"})");
+    EXPECT_NE(sent[2].find(R"("title":"t2")"), std::string::npos);
+    EXPECT_NE(sent[3].find(R"("context":"B")"), std::string::npos);
+    EXPECT_EQ(sent[4], R"({"event":"setState","context":"A","payload":{"state":1}})");
 }
 
 }  // namespace
