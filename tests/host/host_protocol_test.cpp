@@ -73,9 +73,18 @@ TEST(HostEvent, RefusesFramesItCannotUse) {
              R"({"event":"keyDown","device":{}})",
              R"({"event":"keyDown","payload":"x"})",
              R"({"event":"keyDown"} trailing)",
+             // Numbers a double cannot hold would be written back as Infinity.
+             R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"x":1e400}}})",
+             R"({"event":"willAppear","context":"C","payload":{"settings":{"a":[{"b":-1e999}]}}})",
+             R"({"event":"keyDown","payload":{"coordinates":{"column":1E309}}})",
          }) {
         EXPECT_FALSE(decode_event(text)) << text;
     }
+    // Large numbers that fit stay.
+    auto event = decode_event(
+        R"({"event":"didReceiveSettings","context":"C","payload":{"settings":{"x":1e308,"y":-1e-400}}})");
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->settings().at("x"), 1e308);
 }
 
 TEST(HostCommands, WritesMembersInOrderWithNulls) {

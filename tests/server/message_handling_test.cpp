@@ -118,16 +118,14 @@ TEST_F(ServerHandling, ConfirmsAtTheSameMomentKeepEveryToken) {
     }
     json::object expected{{"old", "TO"}};
     for (int i = 0; i < n; ++i) expected["c" + std::to_string(i)] = "T" + std::to_string(i);
-    std::optional<std::string> last;
-    for (int confirms = 0; confirms < n;) {
+    // Writes made while a setGlobalSettings is unsent go out with it: wait for the document
+    // that holds every confirm.
+    for (;;) {
         auto command = next_command();
         ASSERT_TRUE(command) << "confirms missing";
-        if (command->find("\"missing\":[]") != std::string::npos) {
-            ++confirms;
-            last = command;
-        }
+        if (command->find("\"missing\":[]") == std::string::npos) continue;
+        if (json::parse(*command).at("payload").at("tokens") == expected) break;
     }
-    EXPECT_EQ(json::parse(*last).at("payload").at("tokens"), expected);
 
     // Every client carries its own token from now on.
     requests_->push(R"({"action": "refresh"})");

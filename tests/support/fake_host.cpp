@@ -5,6 +5,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -41,6 +42,71 @@ struct FakeHost::Impl {
     std::size_t taken = 0;              // mutex
     bool connected = false;             // mutex
     bool ended = false;                 // mutex
+    bool paused = false;                // mutex
+
+    // The host's store of the global settings (strand).
+    bool keeping = false;
+    json::object stored;
+    std::chrono::milliseconds answer_delay{};
+    std::size_t writes = 0;
+    std::size_t unanswered = 0;  // getGlobalSettings received before keep_global_settings
+    mutable std::mutex stored_mutex;
+    json::object stored_copy;     // stored_mutex
+    std::size_t writes_copy = 0;  // stored_mutex
+
+    bool is_paused() {
+        std::lock_guard lock(mutex);
+        return paused;
+    }
+
+    void publish_store() {
+        std::lock_guard lock(stored_mutex);
+        stored_copy = stored;
+        writes_copy = writes;
+    }
+
+    // Sends `frame` after `delay`, in order with earlier sends of the same delay.
+    void send_later(std::string frame, std::chrono::milliseconds delay) {
+        if (delay.count() <= 0) {
+            queue_send(std::move(frame));
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(strand, delay);
+        timer->async_wait([this, timer, frame = std::move(frame)](
+                              boost::system::error_code) mutable { queue_send(std::move(frame)); });
+    }
+
+    void queue_send(std::string frame) {
+        outgoing.push_back(std::move(frame));
+        if (!writing) asio::co_spawn(strand, write_all(), asio::detached);
+    }
+
+    std::string global_answer() const {
+        return json::serialize(json::object{{"event", "didReceiveGlobalSettings"},
+                                            {"payload", json::object{{"settings", stored}}}});
+    }
+
+    // The store's part of a received frame.
+    void take(const std::string& text) {
+        if (text.find("GlobalSettings") == std::string::npos) return;
+        boost::system::error_code ec;
+        json::value v = json::parse(text, ec);
+        const json::object* o = ec ? nullptr : v.if_object();
+        const json::value* event = o ? o->if_contains("event") : nullptr;
+        if (!event || !event->is_string()) return;
+        if (event->get_string() == "getGlobalSettings") {
+            if (!keeping) {
+                ++unanswered;
+                return;
+            }
+            send_later(global_answer(), answer_delay);
+        } else if (event->get_string() == "setGlobalSettings" && keeping) {
+            const json::value* payload = o->if_contains("payload");
+            if (payload && payload->is_object()) stored = payload->get_object();
+            ++writes;
+            publish_store();
+        }
+    }
 
     asio::awaitable<void> serve() {
         auto [aec, tcp_socket] =
@@ -56,14 +122,21 @@ struct FakeHost::Impl {
         }
         changed.notify_all();
         beast::flat_buffer buffer;
+        asio::steady_timer pause_timer(strand);
         for (;;) {
+            while (is_paused()) {
+                pause_timer.expires_after(std::chrono::milliseconds(5));
+                co_await pause_timer.async_wait(asio::as_tuple(asio::use_awaitable));
+            }
             auto [ec, n] = co_await socket->async_read(buffer, asio::as_tuple(asio::use_awaitable));
             if (ec) break;
+            std::string text = beast::buffers_to_string(buffer.data());
+            buffer.consume(n);
+            take(text);
             {
                 std::lock_guard lock(mutex);
-                received.push_back(beast::buffers_to_string(buffer.data()));
+                received.push_back(std::move(text));
             }
-            buffer.consume(n);
             changed.notify_all();
         }
         {
@@ -179,6 +252,43 @@ std::optional<json::value> FakeHost::wait_for_event(std::string_view event,
 std::vector<std::string> FakeHost::frames() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->received;
+}
+
+void FakeHost::keep_global_settings(json::object stored, std::chrono::milliseconds answer_delay) {
+    std::promise<void> done;
+    auto set = done.get_future();
+    asio::post(impl_->strand,
+               [impl = impl_.get(), stored = std::move(stored), answer_delay, &done]() mutable {
+                   impl->keeping = true;
+                   impl->stored = std::move(stored);
+                   impl->answer_delay = answer_delay;
+                   impl->publish_store();
+                   for (; impl->unanswered > 0; --impl->unanswered) {
+                       impl->send_later(impl->global_answer(), answer_delay);
+                   }
+                   done.set_value();
+               });
+    set.wait();
+}
+
+json::object FakeHost::stored_global_settings() const {
+    std::lock_guard lock(impl_->stored_mutex);
+    return impl_->stored_copy;
+}
+
+std::size_t FakeHost::global_writes() const {
+    std::lock_guard lock(impl_->stored_mutex);
+    return impl_->writes_copy;
+}
+
+void FakeHost::pause_reading() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->paused = true;
+}
+
+void FakeHost::resume_reading() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->paused = false;
 }
 
 namespace host_event {

@@ -48,6 +48,20 @@ public:
     // Every frame received so far.
     std::vector<std::string> frames() const;
 
+    // From now on acts as the host's store of the global settings, starting with `stored`:
+    // setGlobalSettings replaces the stored document, and every getGlobalSettings (also one
+    // received before this call and not answered yet) is answered with didReceiveGlobalSettings
+    // holding the document stored when it was received, `answer_delay` later.
+    void keep_global_settings(boost::json::object stored,
+                              std::chrono::milliseconds answer_delay = {});
+    // The document stored by setGlobalSettings (or given to keep_global_settings).
+    boost::json::object stored_global_settings() const;
+    // Number of setGlobalSettings received so far.
+    std::size_t global_writes() const;
+    // Stops reading the plugin's frames (its writes back up) until resume_reading.
+    void pause_reading();
+    void resume_reading();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

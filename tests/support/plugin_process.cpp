@@ -73,7 +73,7 @@ std::vector<std::string> PluginProcess::host_args(unsigned short port, std::stri
 }
 
 PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
-                             std::filesystem::path working_dir)
+                             std::filesystem::path working_dir, Streams streams)
     : out_path_(fresh_output_path("out")), err_path_(fresh_output_path("err")) {
     if (working_dir.empty()) working_dir = plugin_dir();
     // Every plugin serves the companion link: processes of parallel tests must not share a port.
@@ -98,13 +98,26 @@ PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int pipe_ends[2] = {-1, -1};
+    if (streams == Streams::files) {
+        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (streams == Streams::closed_pipes) {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+        // The reading end is closed before the process writes anything.
+        ::close(pipe_ends[0]);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 1);
+        posix_spawn_file_actions_addclose(&actions, 2);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
     const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
     if (rc != 0) throw std::runtime_error("cannot start " + exe);
 }
 

@@ -15,8 +15,12 @@ namespace plugin::test {
 // `env` names VORN_COMPANION_PORT, the process gets a free companion port of its own.
 class PluginProcess {
 public:
+    // Where the process's standard output and error go: files read back by out() and err(),
+    // pipes whose reading ends are already closed, or nowhere (both descriptors closed).
+    enum class Streams { files, closed_pipes, closed };
+
     PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},
-                  std::filesystem::path working_dir = {});
+                  std::filesystem::path working_dir = {}, Streams streams = Streams::files);
     ~PluginProcess();
     PluginProcess(const PluginProcess&) = delete;
     PluginProcess& operator=(const PluginProcess&) = delete;

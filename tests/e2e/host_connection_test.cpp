@@ -1,0 +1,126 @@
+// The host connection against hostile or heavy input: a normal end while keys redraw, frames
+// over the size limit, numbers JSON cannot hold, and closed standard streams.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <string>
+#include <vector>
+
+#include "e2e/companion_fixture.hpp"
+#include "support/fake_host.hpp"
+#include "support/plugin_process.hpp"
+
+namespace plugin::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view vault = "com.vorn.streamdeck.vault";
+constexpr std::string_view refresh = "com.vorn.streamdeck.refresh";
+
+json::value vault_data(int n) {
+    return json::object{
+        {"vault", {{"vault", n}, {"glimmer", n}, {"shards", n}, {"brightDust", n}}}};
+}
+
+// Fails the test on a sanitizer report of the plugin.
+void expect_clean(const PluginProcess& plugin) {
+    const std::string err = plugin.err();
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+}
+
+// Keys go on redrawing after the host has closed: their commands come too late and are dropped,
+// the process ends with "done" and status 0, every time.
+TEST(HostConnection, ANormalEndIsStatusZeroWhileKeysRedraw) {
+    for (int run = 0; run < 6; ++run) {
+        FakeHost host;
+        PluginProcess plugin(PluginProcess::host_args(host.port()));
+        ASSERT_TRUE(host.wait_connected());
+        host.send(host_event::did_receive_global_settings(vault_data(0)));
+        for (int key = 0; key < 32; ++key) {
+            host.send(host_event::will_appear(vault, "K" + std::to_string(key),
+                                              json::object{{"item", "glimmer"}}));
+        }
+        ASSERT_TRUE(host.wait_for_event("setImage", "K31"));
+        for (int round = 1; round <= 25; ++round) {
+            host.send(host_event::did_receive_global_settings(vault_data(round)));
+        }
+        host.close();
+        EXPECT_EQ(plugin.wait_exit(30s), 0) << "run " << run << ": " << plugin.err();
+        EXPECT_EQ(plugin.out(), "done\n");
+        EXPECT_EQ(plugin.err(), "");
+    }
+}
+
+// A frame over the plugin's limit is skipped, whatever its kind; the next frame is handled.
+TEST(HostConnection, FramesOverTheLimitAreSkipped) {
+    FakeHost host;
+    PluginProcess plugin(PluginProcess::host_args(host.port()));
+    ASSERT_TRUE(host.wait_connected());
+    const std::size_t over = 16 * 1024 * 1024 + 1;
+    host.send(std::string(over, ' '));
+    host.send(json::serialize(
+        host_event::did_receive_global_settings(json::object{{"huge", std::string(over, 'x')}})));
+    host.send(host_event::key_up(refresh, "AFTER-1"));
+    EXPECT_TRUE(host.wait_for_event("showOk", "AFTER-1", 60s));
+    // A frame of exactly the limit is read.
+    json::object padded = host_event::key_up(refresh, "AFTER-2").as_object();
+    padded["padding"] = "";
+    const std::size_t limit = 16 * 1024 * 1024;
+    padded["padding"] = std::string(limit - json::serialize(padded).size(), 'p');
+    ASSERT_EQ(json::serialize(padded).size(), limit);
+    host.send(json::serialize(padded));
+    EXPECT_TRUE(host.wait_for_event("showOk", "AFTER-2", 60s));
+    EXPECT_TRUE(plugin.running());
+    host.close();
+    EXPECT_EQ(plugin.wait_exit(30s), 0);
+    EXPECT_EQ(plugin.out(), "done\n");
+    expect_clean(plugin);
+}
+
+// A closed pipe or a closed descriptor on standard output and error loses lines, not the
+// process: it ends with the documented status, not by a signal.
+TEST(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
+    for (auto streams : {PluginProcess::Streams::closed_pipes, PluginProcess::Streams::closed}) {
+        FakeHost host;
+        PluginProcess plugin(PluginProcess::host_args(host.port()), {}, {}, streams);
+        ASSERT_TRUE(host.wait_connected());
+        ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
+        host.send(host_event::key_up(refresh, "R"));
+        EXPECT_TRUE(host.wait_for_event("showOk", "R"));
+        host.close();
+        EXPECT_EQ(plugin.wait_exit(), 0);
+
+        unsigned short closed_port;
+        {
+            FakeHost gone;
+            closed_port = gone.port();
+        }
+        PluginProcess failing(PluginProcess::host_args(closed_port), {}, {}, streams);
+        EXPECT_EQ(failing.wait_exit(), 1);  // "cannot connect", written nowhere
+    }
+}
+
+using HostNumbers = CompanionTest;
+
+// 1e400 reads as infinity and would be written back as Infinity, which is not JSON: a frame
+// holding such a number is dropped whole, and the next one is handled.
+TEST_F(HostNumbers, AFrameWithANumberJsonCannotHoldIsDropped) {
+    start(std::nullopt);
+    host.send(std::string(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{},"x":1e400}}})"));
+    host.send(std::string(
+        R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"y":[-1e999]}}})"));
+    load_global_settings(json::object{{"z", 1}});
+    auto web = connect("/web");
+    auto written = host.wait_for_event("setGlobalSettings");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->at("payload"), (json::object{{"z", 1}, {"missing", {"web"}}}));
+    expect_still_serving(*web);
+}
+
+}  // namespace
+}  // namespace plugin::test
