@@ -38,8 +38,9 @@ inline constexpr std::size_t global_settings_limit = 4 * 1024 * 1024;
 // be called from any thread. Queuing never waits for the host.
 //
 // Lock order: the contexts lock is outermost; the settings and global locks are taken inside it
-// (never the other way round) and only for the moment of a read or write; the press lock is
-// never held together with the contexts lock.
+// (never the other way round) and only for the moment of a read or write, and the command
+// queue's lock inside them; the press lock is never held together with the contexts lock, and
+// the releases lock (keyUp arrivals) only for a moment inside it.
 class HostLink {
 public:
     HostLink(boost::asio::any_io_executor ex, std::string plugin_uuid,
