@@ -124,7 +124,7 @@ boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLin
     if (*which != Metric::battle_pass) {
         auto canvas = util::new_canvas(background(*which), std::nullopt, 144);
         draw_figure(canvas, figure);
-        host.set_image(context, util::to_data_url(canvas.surface.get()));
+        if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
         co_return;
     }
 
@@ -140,7 +140,7 @@ boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLin
         util::Rect{0, 0, static_cast<float>(shadow.width()), static_cast<float>(shadow.height())},
         util::Paint{});
     draw_figure(canvas, figure);
-    host.set_image(context, util::to_data_url(canvas.surface.get()));
+    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> MetricsAction::will_appear(host::HostEvent event,
