@@ -149,9 +149,11 @@ boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::
     const auto url = util::icon_url(metrics->artifact_icon);
     if (!url) co_return;
     const auto icon = co_await util::fetch_image(url);
+    if (!icon) co_return;
     // An icon that does not decode would leave the key without background: keep the old image.
-    if (!icon || !util::decode_image(*icon)) co_return;
-    auto canvas = util::new_canvas(std::nullopt, *icon, 144);
+    const auto background = util::decode_image(*icon);
+    if (!background) co_return;
+    auto canvas = util::new_canvas(*background, 144);
     const auto shadow = util::decode_shipped_image(util::SHADOW_PNG());
     util::draw_image(
         canvas, shadow,
