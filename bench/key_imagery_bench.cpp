@@ -65,7 +65,7 @@ void BM_PngBase64(benchmark::State& state) {
                                    static_cast<int>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::string url = "data:image/png;base64," + util::base64_encode(util::encode_png(
+        const std::string url = "data:image/png;base64," + util::base64_encode(*util::encode_png(
                                                                canvas.surface.get(), options));
         size = url.size();
         benchmark::DoNotOptimize(url);

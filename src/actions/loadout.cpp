@@ -1,6 +1,8 @@
 #include "actions/loadout.hpp"
 
 #include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/json/error.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
@@ -11,11 +13,15 @@
 #include "util/fetch_image.hpp"
 #include "util/icon_url.hpp"
 #include "util/item_tile.hpp"
+#include "util/key_draws.hpp"
+#include "util/report_failure.hpp"
 #include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
+namespace asio = boost::asio;
 namespace json = boost::json;
+using Ticket = util::KeyDraws::Ticket;
 
 namespace {
 
@@ -25,14 +31,28 @@ std::optional<LoadoutSettings> read_settings(const json::value& value) {
     return std::move(*settings);
 }
 
-boost::asio::awaitable<void> draw_from(const std::string& context, const json::value& settings,
-                                       const host::HostLink& link) {
+boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context, LoadoutSettings settings,
+                                       host::HostLink link) {
+    auto icon = co_await util::fetch_image(util::icon_url(settings.icon));
+    std::optional<std::string> image;
+    if (icon) image = util::LoadoutTile{*icon}.compose();
+    std::optional<std::string> title;
+    if (settings.label) title = loadout_title(*settings.label);
+    // Image and title go together, and only from the newest draw of the key.
+    ticket.send_if_newest([&] {
+        link.set_image(context, image);
+        if (title) link.set_title(context, *title);
+    });
+}
+
+boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json::value settings,
+                                       host::HostLink link) {
     auto read = read_settings(settings);
     if (!read) {
-        link.set_image(context, std::nullopt);
+        ticket.send_if_newest([&] { link.set_image(context, std::nullopt); });
         co_return;
     }
-    co_await draw_loadout_key(context, std::move(*read), link);
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(*read), std::move(link));
 }
 
 }  // namespace
@@ -61,11 +81,8 @@ std::string loadout_title(std::string_view label) {
 
 boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
                                               host::HostLink link) {
-    auto icon = co_await util::fetch_image(util::icon_url(settings.icon));
-    std::optional<std::string> image;
-    if (icon) image = util::LoadoutTile{*icon}.compose();
-    link.set_image(context, image);
-    if (settings.label) link.set_title(context, loadout_title(*settings.label));
+    auto ticket = util::key_draws().begin(context);
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
 }
 
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
@@ -85,12 +102,19 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
 
 boost::asio::awaitable<void> LoadoutAction::will_appear(host::HostEvent event,
                                                         host::HostLink link) {
-    co_await draw_from(event.context, event.settings(), link);
+    // The contexts lock is held until this returns: the draw, which may wait for the icon host,
+    // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
+    auto ticket = util::key_draws().begin(event.context);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor,
+                   draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
+                   util::report_failure("loadout draw"));
 }
 
 boost::asio::awaitable<void> LoadoutAction::did_receive_settings(host::HostEvent event,
                                                                  host::HostLink link) {
-    co_await draw_from(event.context, event.settings(), link);
+    auto ticket = util::key_draws().begin(event.context);
+    co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
 }
 
 boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -30,7 +30,8 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
 std::string loadout_title(std::string_view label);
 
 // Draws a loadout key: its icon tile (none when unset or not fetched), then the label as title
-// when there is one. Any thread.
+// when there is one; nothing when a newer draw of the key began meanwhile (`util::key_draws`).
+// Any thread.
 boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
                                               host::HostLink link);
 
@@ -48,7 +49,8 @@ public:
     float long_press_timeout() const override { return 750.0f; }
 
     // Draw the key from the event's settings; settings that do not fit clear the image and
-    // leave the title alone.
+    // leave the title alone. The appearing key's draw runs as a task of its own: this returns at
+    // once.
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
     boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
                                                       host::HostLink link) override;

@@ -93,7 +93,7 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
             draw_line(canvas, std::to_string(power->artifact), 26, 50, 80);
             break;
     }
-    host.set_image(context, util::to_data_url(canvas.surface.get()));
+    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, host::HostLink host) {

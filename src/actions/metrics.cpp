@@ -1,5 +1,9 @@
 #include "actions/metrics.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <vector>
+
 #include "actions/global_entry.hpp"
 #include "actions/settings_fields.hpp"
 #include "actions/vault.hpp"
@@ -9,12 +13,16 @@
 #include "util/icon_url.hpp"
 #include "util/image_decode.hpp"
 #include "util/key_canvas.hpp"
+#include "util/key_draws.hpp"
 #include "util/plugin_files.hpp"
+#include "util/report_failure.hpp"
 #include "util/text_line.hpp"
 
 namespace plugin::actions {
 
+namespace asio = boost::asio;
 namespace json = boost::json;
+using Ticket = util::KeyDraws::Ticket;
 
 boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
                                           const json::value& value) {
@@ -113,8 +121,18 @@ std::int32_t metric_value(const Metrics& m, Metric which) {
     return 0;
 }
 
-boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
-                                              std::optional<std::string> name) {
+namespace {
+
+// Queues the key's image unless a newer draw of the key has begun meanwhile.
+void send_image(const Ticket& ticket, const host::HostLink& host, const std::string& context,
+                util::KeyCanvas& canvas) {
+    if (auto image = util::to_data_url(canvas.surface.get())) {
+        ticket.send_if_newest([&] { host.set_image(context, image); });
+    }
+}
+
+boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::HostLink host,
+                                      std::optional<std::string> name) {
     const auto metrics = global_entry<Metrics>(host, "metrics");
     if (!metrics) co_return;
     const auto which = name ? metric(*name) : Metric::vanguard;
@@ -124,48 +142,80 @@ boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLin
     if (*which != Metric::battle_pass) {
         auto canvas = util::new_canvas(background(*which), std::nullopt, 144);
         draw_figure(canvas, figure);
-        host.set_image(context, util::to_data_url(canvas.surface.get()));
+        send_image(ticket, host, context, canvas);
         co_return;
     }
 
     const auto url = util::icon_url(metrics->artifact_icon);
     if (!url) co_return;
     const auto icon = co_await util::fetch_image(url);
+    if (!icon) co_return;
     // An icon that does not decode would leave the key without background: keep the old image.
-    if (!icon || !util::decode_image(*icon)) co_return;
-    auto canvas = util::new_canvas(std::nullopt, *icon, 144);
+    const auto background = util::decode_image(*icon);
+    if (!background) co_return;
+    auto canvas = util::new_canvas(*background, 144);
     const auto shadow = util::decode_shipped_image(util::SHADOW_PNG());
     util::draw_image(
         canvas, shadow,
         util::Rect{0, 0, static_cast<float>(shadow.width()), static_cast<float>(shadow.height())},
         util::Paint{});
     draw_figure(canvas, figure);
-    host.set_image(context, util::to_data_url(canvas.surface.get()));
+    send_image(ticket, host, context, canvas);
+}
+
+// Redraws `contexts` one after another from their cached settings.
+boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host::HostLink host) {
+    for (auto& context : contexts) {
+        auto cached = host.settings_value(context);
+        std::optional<std::string> name;
+        if (cached) {
+            auto settings = read_record<MetricsSettings>(*cached);
+            if (!settings) continue;
+            name = std::move(settings->metric);
+        }
+        auto ticket = util::key_draws().begin(context);
+        co_await draw_key(std::move(ticket), std::move(context), host, std::move(name));
+    }
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
+                                              std::optional<std::string> name) {
+    auto ticket = util::key_draws().begin(context);
+    co_await draw_key(std::move(ticket), std::move(context), std::move(host), std::move(name));
 }
 
 boost::asio::awaitable<void> MetricsAction::will_appear(host::HostEvent event,
                                                         host::HostLink host) {
+    auto settings = read_record<MetricsSettings>(event.settings());
+    if (!settings) co_return;
+    // The contexts lock is held until this returns: the draw, which may wait for the icon host,
+    // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
+    auto ticket = util::key_draws().begin(event.context);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor,
+                   draw_key(std::move(ticket), std::move(event.context), std::move(host),
+                            std::move(settings->metric)),
+                   util::report_failure("metrics draw"));
+}
+
+boost::asio::awaitable<void> MetricsAction::did_receive_settings(host::HostEvent event,
+                                                                 host::HostLink host) {
     if (auto settings = read_record<MetricsSettings>(event.settings())) {
         co_await draw_metrics_key(std::move(event.context), std::move(host),
                                   std::move(settings->metric));
     }
 }
 
-boost::asio::awaitable<void> MetricsAction::did_receive_settings(host::HostEvent event,
-                                                                 host::HostLink host) {
-    return will_appear(std::move(event), std::move(host));
-}
-
 boost::asio::awaitable<void> MetricsAction::did_receive_global_settings(host::HostEvent,
                                                                         host::HostLink host) {
-    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
-        auto cached = host.settings_value(context);
-        if (!cached) {
-            co_await draw_metrics_key(context, host, std::nullopt);
-        } else if (auto settings = read_record<MetricsSettings>(*cached)) {
-            co_await draw_metrics_key(context, host, std::move(settings->metric));
-        }
-    }
+    // The actions answer this event one after another: the redraw, which may wait for the icon
+    // host, runs as a task of its own so that the keys of the actions after this one need not.
+    auto contexts = co_await host.visible_contexts(action_uuid);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(host)),
+                   util::report_failure("metrics redraw"));
 }
 
 }  // namespace plugin::actions

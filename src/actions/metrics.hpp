@@ -63,8 +63,9 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 
 // Composes the key for `name` (none: "vanguard") from the global "metrics" entry and queues
 // setImage. A battle-pass key awaits its artifact icon (disk cache first). Sends nothing without
-// usable data, for an unknown metric, or for a battle-pass key whose icon is missing, cannot be
-// fetched or does not decode.
+// usable data, for an unknown metric, for a battle-pass key whose icon is missing, cannot be
+// fetched or does not decode, or when a newer draw of the key began meanwhile
+// (`util::key_draws`).
 boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
                                               std::optional<std::string> name);
 
@@ -74,13 +75,13 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
     std::string_view uuid() const override { return action_uuid; }
-    // Draws the key with the settings of the event.
+    // Draws the key with the settings of the event, in a task of its own: this returns at once.
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
     // Redraws the key with its new settings.
     boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
                                                       host::HostLink host) override;
-    // Redraws every visible metrics key one after another; a key without cached settings is
-    // drawn as "vanguard".
+    // Redraws every visible metrics key one after another, in a task of its own (this returns at
+    // once); a key without cached settings is drawn as "vanguard".
     boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
                                                              host::HostLink host) override;
 };

@@ -101,7 +101,7 @@ void draw_postmaster_key(const std::string& context, const host::HostLink& host)
     auto canvas = util::new_canvas(face->background, std::nullopt, 144);
     const auto line = util::make_text(face->text, canvas.typeface, 28);
     util::draw_text(canvas, line, util::center_x(line.width), face->baseline, canvas.paint);
-    host.set_image(context, util::to_data_url(canvas.surface.get()));
+    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> PostmasterAction::will_appear(host::HostEvent event,

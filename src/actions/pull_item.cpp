@@ -1,23 +1,30 @@
 #include "actions/pull_item.hpp"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shared/global_settings.hpp"
 #include "shared/plugin_state.hpp"
 #include "util/fetch_image.hpp"
 #include "util/icon_url.hpp"
 #include "util/item_tile.hpp"
+#include "util/key_draws.hpp"
+#include "util/report_failure.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
+namespace asio = boost::asio;
 namespace json = boost::json;
 using namespace boost::asio::experimental::awaitable_operators;
+using Ticket = util::KeyDraws::Ticket;
 
 namespace {
 
@@ -27,37 +34,31 @@ std::optional<shared::PullItemSettings> read_settings(const json::value& value) 
     return std::move(*settings);
 }
 
-boost::asio::awaitable<void> draw_from(const std::string& context, const json::value& settings,
-                                       const host::HostLink& link) {
-    auto read = read_settings(settings);
-    if (!read) {
-        link.set_image(context, std::nullopt);
-        co_return;
-    }
-    co_await draw_item_key(context, std::move(*read), link);
-}
-
 std::optional<std::string_view> view_of(const std::optional<std::string>& bytes) {
     if (!bytes) return std::nullopt;
     return std::string_view(*bytes);
 }
 
-}  // namespace
+// Queues the key's image unless a newer draw of the key has begun meanwhile.
+void send_image(const Ticket& ticket, const host::HostLink& link, const std::string& context,
+                const std::optional<std::string>& image) {
+    ticket.send_if_newest([&] { link.set_image(context, image); });
+}
 
-boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
-                                           host::HostLink link) {
+boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
+                                       shared::PullItemSettings settings, host::HostLink link) {
     auto global = link.global_settings<shared::GlobalSettings>();
     const bool grey_mode = !global || global->grayscale.value_or(true);
 
     if (!settings.item || !settings.icon) {
-        link.set_image(context, std::nullopt);
+        send_image(ticket, link, context, std::nullopt);
         co_return;
     }
     auto [icon, overlay, element] = co_await (util::fetch_image(util::icon_url(settings.icon)) &&
                                               util::fetch_image(util::icon_url(settings.overlay)) &&
                                               util::fetch_image(util::icon_url(settings.element)));
     if (!icon) {
-        link.set_image(context, std::nullopt);
+        send_image(ticket, link, context, std::nullopt);
         co_return;
     }
     const bool at_hand =
@@ -70,7 +71,37 @@ boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItem
         .at_hand = at_hand,
         .grey_mode = grey_mode,
     };
-    link.set_image(context, tile.compose());
+    send_image(ticket, link, context, tile.compose());
+}
+
+boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json::value settings,
+                                       host::HostLink link) {
+    auto read = read_settings(settings);
+    if (!read) {
+        send_image(ticket, link, context, std::nullopt);
+        co_return;
+    }
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(*read), std::move(link));
+}
+
+// Redraws `contexts` one after another from their cached settings.
+boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host::HostLink link) {
+    for (auto& context : contexts) {
+        // The host layer caches a key's settings before it becomes visible; should an entry be
+        // missing all the same, the key keeps the image drawn from the settings it appeared with.
+        auto settings = link.settings_value(context);
+        if (!settings) continue;
+        auto ticket = util::key_draws().begin(context);
+        co_await draw_from(std::move(ticket), std::move(context), std::move(*settings), link);
+    }
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
+                                           host::HostLink link) {
+    auto ticket = util::key_draws().begin(context);
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
 }
 
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
@@ -90,23 +121,29 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
 
 boost::asio::awaitable<void> PullItemAction::will_appear(host::HostEvent event,
                                                          host::HostLink link) {
-    co_await draw_from(event.context, event.settings(), link);
+    // The contexts lock is held until this returns: the draw, which may wait for the icon host,
+    // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
+    auto ticket = util::key_draws().begin(event.context);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor,
+                   draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
+                   util::report_failure("pull-item draw"));
 }
 
 boost::asio::awaitable<void> PullItemAction::did_receive_settings(host::HostEvent event,
                                                                   host::HostLink link) {
-    co_await draw_from(event.context, event.settings(), link);
+    auto ticket = util::key_draws().begin(event.context);
+    co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
 }
 
 boost::asio::awaitable<void> PullItemAction::did_receive_global_settings(host::HostEvent,
                                                                          host::HostLink link) {
-    for (const auto& context : co_await link.visible_contexts(action_uuid)) {
-        // The host layer caches a key's settings before it becomes visible; should an entry be
-        // missing all the same, the key keeps the image drawn from the settings it appeared with.
-        auto settings = link.settings_value(context);
-        if (!settings) continue;
-        co_await draw_from(context, *settings, link);
-    }
+    // The actions answer this event one after another: the redraw, which may wait for the icon
+    // host, runs as a task of its own so that the keys of the actions after this one need not.
+    auto contexts = co_await link.visible_contexts(action_uuid);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(link)),
+                   util::report_failure("pull-item redraw"));
 }
 
 boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -10,7 +10,8 @@ namespace plugin::actions {
 
 // Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
 // the item is not at hand and grey mode is on (the default). Settings without "item" or "icon",
-// or whose icon cannot be fetched, clear the image. Ends with exactly one set_image; any thread.
+// or whose icon cannot be fetched, clear the image. Ends with exactly one set_image, unless a
+// newer draw of the key began meanwhile (`util::key_draws`): then it sends nothing. Any thread.
 boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
                                            host::HostLink link);
 
@@ -26,12 +27,13 @@ public:
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
 
-    // Draw the key from the event's settings; settings that do not fit clear the image.
+    // Draw the key from the event's settings; settings that do not fit clear the image. The
+    // appearing key's draw runs as a task of its own: this returns at once.
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
     boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
                                                       host::HostLink link) override;
-    // Redraws every visible pull-item key in turn from its cached settings; a key without cached
-    // settings keeps its image.
+    // Redraws every visible pull-item key in turn from its cached settings, in a task of its own
+    // (this returns at once); a key without cached settings keeps its image.
     boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
                                                              host::HostLink link) override;
     // A release pulls the item; a hold past the timeout equips it (and the release sends nothing).

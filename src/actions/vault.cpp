@@ -92,7 +92,7 @@ void draw_vault_key(const std::string& context, const host::HostLink& host,
     const auto line =
         util::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
     util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-    host.set_image(context, util::to_data_url(canvas.surface.get()));
+    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> VaultAction::will_appear(host::HostEvent event, host::HostLink host) {

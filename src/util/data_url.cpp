@@ -5,8 +5,10 @@
 
 namespace plugin::util {
 
-std::string to_data_url(cairo_surface_t* surface) {
-    return "data:image/png;base64," + base64_encode(encode_png(surface));
+std::optional<std::string> to_data_url(cairo_surface_t* surface) {
+    const auto png = encode_png(surface);
+    if (!png) return std::nullopt;
+    return "data:image/png;base64," + base64_encode(*png);
 }
 
 }  // namespace plugin::util

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace plugin::util {
 
@@ -59,6 +60,12 @@ std::string to_hex(const Digest& digest) {
     return hex;
 }
 
+// Marks the name of an entry being written aside (see `temp_suffix`).
+constexpr std::string_view temp_marker = ".tmp-";
+// A store writes its temporary file within moments and renames it at once; one untouched for
+// this long was left by a process that ended in between, not one that is writing it now.
+constexpr auto stale_after = std::chrono::minutes(1);
+
 // A name no other store, in this process or another, is using at the same time.
 std::string temp_suffix() {
     static std::atomic<std::uint64_t> counter{0};
@@ -72,8 +79,8 @@ std::string temp_suffix() {
                 std::chrono::steady_clock::now().time_since_epoch().count());
         }
     }();
-    return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(salt) + "-" +
-           std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    return std::string(temp_marker) + std::to_string(::getpid()) + "-" + std::to_string(salt) +
+           "-" + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
 }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
@@ -96,6 +103,25 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
 
 ImageCache::ImageCache(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
+void ImageCache::remove_stale_temporaries_once() const {
+    std::call_once(swept_, [this] {
+        namespace fs = std::filesystem;
+        const auto now = fs::file_time_type::clock::now();
+        std::vector<fs::path> stale;
+        std::error_code ec;
+        for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code file_ec;
+            if (it->path().filename().string().find(temp_marker) == std::string::npos ||
+                !it->is_regular_file(file_ec) || it->is_symlink(file_ec)) {
+                continue;
+            }
+            const auto written = fs::last_write_time(it->path(), file_ec);
+            if (!file_ec && now - written >= stale_after) stale.push_back(it->path());
+        }
+        for (const auto& path : stale) fs::remove(path, ec);
+    });
+}
+
 std::filesystem::path ImageCache::entry_path(std::string_view key) const {
     // Without a digest (out of memory) every key shares one file; the key stored in each entry
     // still keeps lookups right.
@@ -104,6 +130,7 @@ std::filesystem::path ImageCache::entry_path(std::string_view key) const {
 }
 
 std::optional<std::string> ImageCache::lookup(std::string_view key) const {
+    remove_stale_temporaries_once();
     auto data = read_whole(entry_path(key));
     if (!data) return std::nullopt;
     const std::string_view view(*data);
@@ -125,6 +152,7 @@ std::optional<std::string> ImageCache::lookup(std::string_view key) const {
 }
 
 bool ImageCache::store(std::string_view key, std::string_view bytes) const {
+    remove_stale_temporaries_once();
     const auto digest = sha256(bytes);
     if (!digest || header_size + key.size() + bytes.size() > max_entry_size) return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +13,15 @@ namespace plugin::util {
 // directory is created by the first store (again if it was deleted meanwhile). A store writes
 // the entry aside and renames it into place, so a lookup sees a whole old or a whole new entry;
 // every entry carries its key and a digest of its bytes, so a damaged, truncated or foreign file
-// is a miss. Entries never expire. Holds no state besides the path: any thread, any number of
-// instances on one directory, in any number of processes.
+// is a miss. Entries never expire. The first lookup or store of an instance removes the
+// temporary files that a process ending between write and rename left over a minute ago. Holds
+// no state besides the path and that once-flag: any thread, any number of instances on one
+// directory, in any number of processes.
 class ImageCache {
 public:
     explicit ImageCache(std::filesystem::path directory = "cache");
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
 
     // The bytes stored under `key`, or nothing when there is no readable, intact entry.
     std::optional<std::string> lookup(std::string_view key) const;
@@ -29,7 +34,10 @@ public:
     std::filesystem::path entry_path(std::string_view key) const;
 
 private:
+    void remove_stale_temporaries_once() const;
+
     std::filesystem::path directory_;
+    mutable std::once_flag swept_;
 };
 
 // The process-wide cache in "./cache", relative to the working directory (the plugin folder).

@@ -7,8 +7,11 @@
 
 namespace plugin::util {
 
-// Images larger than this on either side are refused before any pixel memory is allocated.
-inline constexpr int max_image_side = 4096;
+// Images larger than this on either side are refused from their header, before any pixel memory
+// is allocated. Keys draw at most 144 pixels a side, so larger pixels are never seen; a
+// 512-pixel decode peaks at under 3 MiB, a 4096-pixel one at 128 MiB. Shipped files are 144 or
+// smaller and are held to the same bound.
+inline constexpr int max_image_side = 512;
 
 // A decoded image: premultiplied ARGB32 pixels owned by one task.
 class Image {

@@ -17,10 +17,10 @@ struct ItemTile {
     bool at_hand = false;
     bool grey_mode = false;
 
-    // The PNG data URL of the tile; none when the icon bytes do not decode, so that the key
-    // shows no image rather than an empty frame. An overlay or element that does not decode is
-    // left out (an element with its shadow). Shipped frames or mark that do not decode stop the
-    // process with "failed to decode".
+    // The PNG data URL of the tile; none when the icon bytes do not decode (so that the key
+    // shows no image rather than an empty frame) or the tile cannot be encoded. An overlay or
+    // element that does not decode is left out (an element with its shadow). Shipped frames or mark
+    // that do not decode stop the process with "failed to decode".
     std::optional<std::string> compose() const;
 };
 
@@ -28,7 +28,8 @@ struct ItemTile {
 struct LoadoutTile {
     std::string_view icon;
 
-    // The PNG data URL of the tile; none when the icon bytes do not decode.
+    // The PNG data URL of the tile; none when the icon bytes do not decode or the tile cannot
+    // be encoded.
     std::optional<std::string> compose() const;
 };
 

@@ -15,11 +15,10 @@ void Paint::set_alpha(float alpha) {
     colour = (colour & 0x00FFFFFF) | a << 24;
 }
 
-KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
-                     int side) {
-    std::optional<std::string> file;
-    if (path) file = read_file(*path);
+namespace {
 
+// A transparent canvas with the canvas paint and the typeface.
+KeyCanvas blank_canvas(int side) {
     auto typeface = Typeface::load(read_file("./GothamBold.ttf"));
     if (!typeface) fatal("failed to load the typeface ./GothamBold.ttf");
 
@@ -30,17 +29,33 @@ KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_
     Paint paint;
     paint.anti_alias = true;
     paint.colour = 0xFFFFFFFF;
-    KeyCanvas canvas{side, std::move(surface), std::move(context), paint, std::move(*typeface)};
+    return KeyCanvas{side, std::move(surface), std::move(context), paint, std::move(*typeface)};
+}
 
+void draw_background(KeyCanvas& canvas, const Image& background) {
+    const auto n = static_cast<float>(canvas.side);
+    draw_image(canvas, background, Rect{0, 0, n, n}, Paint{});
+}
+
+}  // namespace
+
+KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
+                     int side) {
+    std::optional<std::string> file;
+    if (path) file = read_file(*path);
+    KeyCanvas canvas = blank_canvas(side);
     std::optional<Image> background;
     if (file)
         background = decode_shipped_image(*file);
     else if (bytes)
         background = decode_image(*bytes);
-    if (background) {
-        const auto n = static_cast<float>(side);
-        draw_image(canvas, *background, Rect{0, 0, n, n}, Paint{});
-    }
+    if (background) draw_background(canvas, *background);
+    return canvas;
+}
+
+KeyCanvas new_canvas(const Image& background, int side) {
+    KeyCanvas canvas = blank_canvas(side);
+    draw_background(canvas, background);
     return canvas;
 }
 

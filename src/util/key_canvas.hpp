@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "util/colour_matrix.hpp"
+#include "util/image_decode.hpp"
 #include "util/surface.hpp"
 #include "util/typeface.hpp"
 
@@ -60,6 +61,9 @@ struct KeyCanvas {
 // bytes leave the background out). A surface that cannot be made stops with "no surface!".
 KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
                      int side);
+
+// The same with a background the caller has decoded already.
+KeyCanvas new_canvas(const Image& background, int side);
 
 // A 144-pixel display key on the background file `path`.
 KeyCanvas new_canvas_from_file(const std::string& path);

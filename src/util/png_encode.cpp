@@ -28,13 +28,18 @@ std::uint8_t unpremultiply(std::uint32_t c, std::uint32_t factor) {
 
 }  // namespace
 
-std::string encode_png(cairo_surface_t* surface, const PngOptions& options) {
+std::optional<std::string> encode_png(cairo_surface_t* surface, const PngOptions& options) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        return std::nullopt;
+    }
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    if (!data || width <= 0 || height <= 0) return {};
+    if (!data || width <= 0 || height <= 0) return std::nullopt;
 
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(size);
@@ -61,7 +66,7 @@ std::string encode_png(cairo_surface_t* surface, const PngOptions& options) {
     }
 
     std::unique_ptr<spng_ctx, SpngRelease> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return {};
+    if (!ctx) return std::nullopt;
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compression_level);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, options.filters);
@@ -73,12 +78,12 @@ std::string encode_png(cairo_surface_t* surface, const PngOptions& options) {
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     spng_set_ihdr(ctx.get(), &header);
     if (spng_encode_image(ctx.get(), rgba.get(), size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
-        return {};
+        return std::nullopt;
     std::size_t png_size = 0;
     int error = 0;
     std::unique_ptr<void, decltype(&std::free)> png(
         spng_get_png_buffer(ctx.get(), &png_size, &error), &std::free);
-    if (!png || error != 0) return {};
+    if (!png || error != 0) return std::nullopt;
     return std::string(static_cast<const char*>(png.get()), png_size);
 }
 

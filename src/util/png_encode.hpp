@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <spng.h>
 
+#include <optional>
 #include <string>
 
 namespace plugin::util {
@@ -18,8 +19,9 @@ struct PngOptions {
     int strategy = 0;
 };
 
-// Encodes an ARGB32 image surface as an 8-bit RGBA PNG (alpha unpremultiplied). Encoding
-// memory-resident pixels of a valid surface does not fail; an empty string means no memory.
-std::string encode_png(cairo_surface_t* surface, const PngOptions& options = {});
+// Encodes an ARGB32 image surface as an 8-bit RGBA PNG (alpha unpremultiplied). None for a
+// surface that is not a sound ARGB32 image surface (in an error state, of another format or
+// kind) and when the encoder fails.
+std::optional<std::string> encode_png(cairo_surface_t* surface, const PngOptions& options = {});
 
 }  // namespace plugin::util

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "util/paint_layer.hpp"
+#include "util/utf8_prefix.hpp"
 
 namespace plugin::util {
 
@@ -90,6 +91,8 @@ struct BufferRelease {
 
 TextLine make_text(std::string_view text, const Typeface& typeface, float size) {
     TextLine line;
+    // Untrusted texts can be of any length; what a key cannot show is not shaped.
+    text = utf8_prefix(text, max_text_chars);
     if (text.empty() || !(size > 0)) return line;
 
     FT_Face face = typeface.ft_face();
@@ -106,6 +109,7 @@ TextLine make_text(std::string_view text, const Typeface& typeface, float size) 
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    line.glyphs = count;
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     double left = inf, top = inf, right = -inf, bottom = -inf;

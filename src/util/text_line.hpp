@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "util/typeface.hpp"
 
 namespace plugin::util {
+
+// The most characters (code points) of a text that `make_text` shapes; the rest is dropped. The
+// narrowest inked glyph of the key typeface (U+2044, 0.14 em) is 3.6 pixels wide at the
+// smallest key text size (26 pixels), so 40 characters already overflow a 144-pixel key; 64
+// leaves room for kerning and blank characters.
+inline constexpr std::size_t max_text_chars = 64;
 
 // A shaped run of text ready to draw: the glyph outlines relative to the origin (the left end
 // of the baseline, y downwards) and the tight bounding box of those outlines. An empty text
@@ -20,10 +27,14 @@ struct TextLine {
     float left = 0, top = 0;
     // The box's size: the ink of the glyphs, not their advance.
     float width = 0, height = 0;
+    // How many glyphs the text was shaped into.
+    std::size_t glyphs = 0;
 };
 
 // Shapes UTF-8 `text` with `typeface` at `size` pixels (horizontal scale 1, no skew) and
-// measures the glyph outlines. Invalid UTF-8 is shaped as replacement characters.
+// measures the glyph outlines. Only the first `max_text_chars` characters are shaped (see
+// `utf8_prefix`); each byte that is not part of valid UTF-8 is shaped as one replacement
+// character.
 TextLine make_text(std::string_view text, const Typeface& typeface, float size);
 
 // The x at which a line of `width` is centred on a 144-pixel key: (144 − width) ÷ 2 from

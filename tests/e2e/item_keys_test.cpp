@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "e2e/companion_fixture.hpp"
 #include "support/icon_server.hpp"
@@ -24,6 +27,8 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view pull_item = "com.vorn.streamdeck.pull-item";
 constexpr std::string_view loadout = "com.vorn.streamdeck.loadout";
+constexpr std::string_view power = "com.vorn.streamdeck.power";
+constexpr std::string_view metrics = "com.vorn.streamdeck.metrics";
 
 // The shipped frames and marks are read relative to the working directory, as the plugin does.
 class InPluginFolder : public ::testing::Environment {
@@ -46,6 +51,21 @@ const std::string& overlay_png() {
 const std::string& element_png() {
     static const std::string bytes = png_bytes(disc(32));
     return bytes;
+}
+const std::string& other_icon_png() {
+    static const std::string bytes = png_bytes(photo_icon(96));
+    return bytes;
+}
+
+// Polls `done` until it holds or `timeout` has passed; whether it held.
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
 
 // What a pull-item key with the test icon (and the test element, the test overlay when asked)
@@ -121,6 +141,23 @@ protected:
         if (!frame) return "(no frame)";
         return frame->at("payload").at("image");
     }
+    // The next image of each of `contexts`, whatever order they come in (keys that appear are
+    // drawn side by side).
+    std::map<std::string, json::value> next_images(const std::vector<std::string>& contexts) {
+        std::map<std::string, json::value> images;
+        while (images.size() < contexts.size()) {
+            auto frame = host.wait_for([&](const json::value& v) {
+                if (v.at("event") != "setImage") return false;
+                const std::string context(v.at("context").as_string());
+                return std::count(contexts.begin(), contexts.end(), context) == 1 &&
+                       !images.contains(context);
+            });
+            EXPECT_TRUE(frame) << "no setImage for each of the keys";
+            if (!frame) break;
+            images.emplace(frame->at("context").as_string(), frame->at("payload").at("image"));
+        }
+        return images;
+    }
     // The host stores what the plugin wrote and answers with didReceiveSettings.
     json::value echo_settings(std::string_view action, std::string_view context) {
         auto written = next_settings_write(context);
@@ -159,8 +196,8 @@ TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
     start_with_icons();
     send_key("willAppear", pull_item, "P1");
     send_key("willAppear", pull_item, "P2");
-    EXPECT_EQ(next_image("P1"), nullptr);
-    EXPECT_EQ(next_image("P2"), nullptr);
+    EXPECT_EQ(next_images({"P1", "P2"}),
+              (std::map<std::string, json::value>{{"P1", nullptr}, {"P2", nullptr}}));
 
     host.send(host_event::send_to_plugin(pull_item, "P1", {{"action", "select"}}));
     EXPECT_EQ(web->next_frame(), R"({"action": "selection", "selection":"item"})");
@@ -238,7 +275,7 @@ TEST_F(ItemKeys, GreyModeAndFramesFollowTheGlobalSettings) {
     send_key("willAppear", pull_item, "C",
              json::parse(R"({"item":"IC","icon":"/icon.png","element":"/element.png",)"
                          R"("inventory":false,"isExotic":false})"));
-    for (auto* context : {"A", "B", "C"}) next_image(context);
+    next_images({"A", "B", "C"});
 
     web->send(R"({"action":"vorn:update","data":{"equippedItems":["IC","other"]}})");
     host.send(host_event::did_receive_global_settings(next_global_write()));
@@ -305,6 +342,63 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
     EXPECT_EQ(next_image("L2"), json::value(*util::LoadoutTile{icon_png()}.compose()));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
+}
+
+TEST_F(ItemKeys, KeysWaitingForAHungIconHostHoldUpNoOtherKey) {
+    // The icon host accepts every request and never answers: each download waits out its
+    // 10-second deadline, during which no key showing an icon can be drawn.
+    const char* hung[] = {"/hung-1.png", "/hung-2.png", "/hung-3.png", "/hung-artifact.png"};
+    for (const char* path : hung) icons.set_route(path, IconRoute::ok(icon_png()).delayed(120s));
+    auto stored = json::parse(R"({"maxPower":{"total":"1810","base":"1800","artifact":10},
+        "metrics":{"vanguard":1,"gambit":2,"crucible":3,"trials":4,"ironBanner":5,"gunsmith":6,
+                   "triumphs":7,"battlePass":8,"artifactIcon":"/hung-artifact.png"}})")
+                      .as_object();
+    start_with_icons(stored);
+    send_key("willAppear", power, "W");
+    const auto before = next_image("W");
+
+    send_key("willAppear", metrics, "M", json::parse(R"({"metric":"battlePass"})"));
+    const char* items[] = {"P1", "P2", "P3"};
+    for (int i = 0; i < 3; ++i) {
+        send_key("willAppear", pull_item, items[i],
+                 json::object{{"item", "I"}, {"icon", hung[i]}, {"inventory", true}});
+    }
+    send_key("willAppear", loadout, "L",
+             json::parse(R"({"loadout":"LD","label":"Hung","icon":"/hung-1.png"})"));
+    // The keys fetch side by side, not one after another.
+    EXPECT_TRUE(wait_until([&] { return icons.requests() >= 5; }, 8s)) << icons.requests();
+
+    // A redraw of the display keys comes while every one of those downloads still waits.
+    stored["maxPower"].as_object()["total"] = "1811";
+    load_global_settings(stored);
+    const auto after = next_image("W");
+    EXPECT_NE(after, before);
+    for (const char* key : {"M", "P1", "P2", "P3", "L"})
+        EXPECT_EQ(count("setImage", key), 0) << key;
+}
+
+TEST_F(ItemKeys, TheNewestSettingsWinOverAnOlderDrawThatEndsLater) {
+    icons.set_route("/slow.png", IconRoute::ok(icon_png()).delayed(2s));
+    icons.set_route("/fast.png", IconRoute::ok(other_icon_png()));
+    start_with_icons();
+    send_key("willAppear", pull_item, "K",
+             json::parse(R"({"item":"I","icon":"/slow.png","inventory":true})"));
+    ASSERT_TRUE(wait_until([&] { return icons.requests("/slow.png") == 1; }, 8s));
+    host.send(host_event::did_receive_settings(
+        pull_item, "K", json::parse(R"({"item":"I","icon":"/fast.png","inventory":true})")));
+    util::ItemTile newest;
+    newest.icon = other_icon_png();
+    newest.at_hand = true;
+    newest.grey_mode = true;
+    EXPECT_EQ(next_image("K"), json::value(*newest.compose()));
+
+    // Another key showing the slow icon is drawn once that download has ended, from the same
+    // answer or from the cache it filled; the older draw of K ended by then too.
+    send_key("willAppear", pull_item, "Z",
+             json::parse(R"({"item":"I","icon":"/slow.png","inventory":true})"));
+    EXPECT_EQ(next_image("Z"), json::value(item_tile(false, true, true, false)));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(count("setImage", "K"), 1);
 }
 
 TEST_F(ItemKeys, PressPatternsSendTheirRequests) {

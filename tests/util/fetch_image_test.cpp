@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/icon_server.hpp"
+#include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "util/https_get.hpp"
 #include "util/image_cache.hpp"
@@ -71,13 +72,17 @@ struct Outcome {
     std::chrono::steady_clock::duration took{};
 };
 
-// Runs one fetch_image to its end on a single-threaded io_context of the test's own.
-Outcome fetch(std::optional<std::string> url, ImageCache& cache, DownloadLimits limits = {}) {
+// Runs one fetch_image to its end on a single-threaded io_context of the test's own. Without
+// `failures`, the fetch remembers no earlier failure.
+Outcome fetch(std::optional<std::string> url, ImageCache& cache, DownloadLimits limits = {},
+              RecentFailures* failures = nullptr) {
     asio::io_context io;
     std::optional<Outcome> outcome;
+    const plugin::test::ManualClock clock;
+    RecentFailures none(clock);
     const auto start = std::chrono::steady_clock::now();
     asio::co_spawn(
-        io, fetch_image(std::move(url), cache, limits),
+        io, fetch_image(std::move(url), cache, limits, failures ? *failures : none),
         [&](std::exception_ptr e, std::optional<std::string> bytes) {
             if (e) std::rethrow_exception(e);
             outcome = Outcome{std::move(bytes), std::chrono::steady_clock::now() - start};
@@ -181,6 +186,67 @@ TEST_F(FetchImage, AnyOtherStatusGivesNothingStoresNothingAndTheNextFetchTriesAg
         EXPECT_EQ(server_.requests(target), 2u) << status;
     }
     EXPECT_TRUE(files_in(dir_ / "cache").empty());
+}
+
+TEST_F(FetchImage, AUrlThatJustFailedIsNotTriedAgainForHalfAMinute) {
+    // Keys redrawn while an icon host is down or hung would otherwise each wait out a download.
+    plugin::test::ManualClock clock;
+    RecentFailures failures(clock);
+    server_.set_route("/gone.png", IconRoute::answer(404));
+    server_.set_route("/error.png", IconRoute::answer(503));
+    server_.set_route("/moved.png", IconRoute::redirect(302, server_.url("/gone.png")));
+    server_.set_route("/hung.png", IconRoute::ok(icon_bytes()).delayed(10s));
+    server_.set_route("/fine.png", IconRoute::ok(icon_bytes()));
+    const char* failing[] = {"/gone.png", "/error.png", "/moved.png", "/hung.png"};
+    auto fetch_each = [&] {
+        for (const char* target : failing) {
+            EXPECT_EQ(fetch(server_.url(target), cache_, with_deadline(300ms), &failures).bytes,
+                      std::nullopt)
+                << target;
+        }
+    };
+    fetch_each();
+    const auto tried = server_.requests();
+    EXPECT_EQ(tried, 4u);
+    clock.advance(29s);
+    fetch_each();
+    EXPECT_EQ(server_.requests(), tried) << "no second request within the half minute";
+    EXPECT_EQ(fetch(server_.url("/fine.png"), cache_, {}, &failures).bytes, icon_bytes());
+
+    // Then the host is asked again, and an icon that has come back is taken.
+    clock.advance(1s);
+    server_.set_route("/gone.png", IconRoute::ok("back"));
+    EXPECT_EQ(fetch(server_.url("/gone.png"), cache_, {}, &failures).bytes, "back");
+    EXPECT_EQ(server_.requests("/gone.png"), 2u);
+    EXPECT_EQ(fetch(server_.url("/error.png"), cache_, {}, &failures).bytes, std::nullopt);
+    EXPECT_EQ(server_.requests("/error.png"), 2u);
+
+    // An unreachable host counts as well.
+    const auto unreachable = server_.url("/a.png");
+    server_.stop();
+    EXPECT_EQ(fetch(unreachable, cache_, {}, &failures).bytes, std::nullopt);
+    EXPECT_TRUE(failures.failed_lately(unreachable));
+}
+
+TEST(RecentFailures, HoldsABoundedNumberOfUrlsForTheirTime) {
+    plugin::test::ManualClock clock;
+    RecentFailures failures(clock, 30s, 3);
+    const std::string huge(1 << 20, 'x');
+    failures.record("https://a/1.png");
+    clock.advance(1s);
+    failures.record("https://a/2.png");
+    failures.record("https://a/3.png");
+    failures.record(huge);
+    EXPECT_EQ(failures.size(), 3u);
+    EXPECT_FALSE(failures.failed_lately("https://a/1.png")) << "the first seen made room";
+    EXPECT_TRUE(failures.failed_lately("https://a/2.png"));
+    EXPECT_TRUE(failures.failed_lately(huge));
+    EXPECT_FALSE(failures.failed_lately("https://a/4.png"));
+    clock.advance(29s);
+    EXPECT_TRUE(failures.failed_lately("https://a/3.png"));
+    clock.advance(1s);
+    EXPECT_FALSE(failures.failed_lately("https://a/3.png"));
+    EXPECT_EQ(failures.size(), 2u) << "an expired URL is dropped when looked up";
 }
 
 TEST_F(FetchImage, AnEmptySuccessBodyIsStoredAndReturned) {

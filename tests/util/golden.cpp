@@ -32,7 +32,7 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 
 void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
-    const std::string actual_png = util::encode_png(surface, util::PngOptions{9});
+    const std::string actual_png = util::encode_png(surface, util::PngOptions{9}).value_or("");
     if (const char* update = std::getenv("VORN_UPDATE_GOLDEN");
         update && std::string(update) == "1") {
         write(golden, actual_png);

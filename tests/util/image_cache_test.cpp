@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -240,6 +241,47 @@ TEST(ImageCache, ConcurrentStoresOfManyKeysAllLand) {
         }
     }
     EXPECT_EQ(files_in(dir / "cache").size(), static_cast<std::size_t>(threads_count * keys_each));
+}
+
+TEST(ImageCache, TheFirstUseRemovesTemporaryFilesLeftBehindOverAMinuteAgo) {
+    // A crash between writing an entry aside and renaming it into place leaves the temporary
+    // file for good; one that another process is writing right now is recent and stays.
+    using namespace std::chrono_literals;
+    const auto now = fs::file_time_type::clock::now();
+    auto file_aged = [now](const fs::path& path, fs::file_time_type::duration age) {
+        write_file_bytes(path, "partly written");
+        fs::last_write_time(path, now - age);
+        return path;
+    };
+    for (const bool first_use_is_a_store : {false, true}) {
+        SCOPED_TRACE(first_use_is_a_store ? "store" : "lookup");
+        TempDir dir;
+        ASSERT_TRUE(ImageCache(dir / "cache").store(key, "bytes"));
+        const fs::path entry = ImageCache(dir / "cache").entry_path(key);
+        const fs::path stale[] = {
+            file_aged(fs::path(entry) += ".tmp-4242-17-0", 10min),
+            file_aged(dir / "cache" / "0123abcd.tmp-1-2-3", 2min),
+        };
+        const fs::path kept[] = {
+            file_aged(fs::path(entry) += ".tmp-4243-18-0", 0s),  // being written
+            file_aged(dir / "cache" / "0123abcd.tmp-1-2-4", 30s),
+            file_aged(dir / "cache" / "notes.txt", 10min),
+            entry,
+        };
+        fs::create_directory(dir / "cache" / "folder.tmp-1-2-5");
+        fs::last_write_time(dir / "cache" / "folder.tmp-1-2-5", now - 10min);
+
+        ImageCache cache(dir / "cache");
+        if (first_use_is_a_store) {
+            ASSERT_TRUE(cache.store(key + "?v=2", "other bytes"));
+        } else {
+            EXPECT_EQ(cache.lookup(key), "bytes");
+        }
+        for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+        for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+        EXPECT_TRUE(fs::is_directory(dir / "cache" / "folder.tmp-1-2-5"));
+        EXPECT_EQ(cache.lookup(key), "bytes");
+    }
 }
 
 TEST(ImageCache, TheProcessCacheIsCacheInTheWorkingDirectory) {

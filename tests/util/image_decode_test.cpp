@@ -81,6 +81,28 @@ TEST(DecodeImage, RefusesWhatIsNotAWholeImage) {
     for (const auto& bytes : cases) EXPECT_FALSE(decode_image(bytes)) << bytes.size() << " bytes";
 }
 
+TEST(DecodeImage, RefusesImagesLargerThanAKeyCanUse) {
+    // Keys draw at most 144 pixels a side; 512 leaves room for icons made at several times that,
+    // while a 4096-pixel icon would cost 128 MiB for a moment.
+    struct Case {
+        const char* name;
+        std::function<std::string(const test::Pixels&)> encode;
+    } cases[] = {
+        {"png", [](const test::Pixels& p) { return test::png_bytes(p); }},
+        {"jpeg", [](const test::Pixels& p) { return test::jpeg_bytes(p); }},
+        {"webp", [](const test::Pixels& p) { return test::webp_lossless_bytes(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto largest = decode_image(c.encode(test::solid(512, 512, 0xFF336699)));
+        ASSERT_TRUE(largest);
+        EXPECT_EQ(largest->width(), 512);
+        EXPECT_FALSE(decode_image(c.encode(test::solid(513, 1, 0xFF336699))));
+        EXPECT_FALSE(decode_image(c.encode(test::solid(1, 513, 0xFF336699))));
+        EXPECT_FALSE(decode_image(c.encode(test::solid(1024, 1024, 0xFF336699))));
+    }
+}
+
 // Sets the big-endian 16-bit value at `at`.
 void put16(std::string& s, std::size_t at, std::uint32_t v) {
     s[at] = static_cast<char>(v >> 8);

@@ -26,7 +26,7 @@ std::string display_key(const std::string& text) {
     util::KeyCanvas canvas = util::new_canvas_from_file("./images/metrics/Gunsmith.png");
     const util::TextLine line = util::make_text(text, canvas.typeface, 28);
     util::draw_text(canvas, line, util::center_x(line.width), 120, canvas.paint);
-    return util::to_data_url(canvas.surface.get());
+    return util::to_data_url(canvas.surface.get()).value_or("");
 }
 
 // Event tasks compose keys on several threads at once: they share only the typeface library,

@@ -12,6 +12,7 @@
 #include "util/golden.hpp"
 #include "util/image_decode.hpp"
 #include "util/image_samples.hpp"
+#include "util/png_encode.hpp"
 #include "util/read_file.hpp"
 #include "util/text_line.hpp"
 
@@ -36,7 +37,7 @@ std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
 
 TEST(DataUrl, OfANewItemCanvasIsATransparent96PixelPng) {
     KeyCanvas canvas = new_item_canvas();
-    const std::string url = to_data_url(canvas.surface.get());
+    const std::string url = to_data_url(canvas.surface.get()).value_or("");
     ASSERT_EQ(url.rfind(prefix, 0), 0u);
     EXPECT_EQ(url.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ((url.size() - prefix.size()) % 4, 0u);
@@ -55,7 +56,7 @@ TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
     KeyCanvas translucent = new_item_canvas();
     clear_canvas(translucent, 0x40FF8020);
     for (KeyCanvas* c : {&canvas, &translucent}) {
-        const auto image = decode_data_url(to_data_url(c->surface.get()));
+        const auto image = decode_data_url(to_data_url(c->surface.get()).value_or(""));
         ASSERT_TRUE(image);
         const auto want = test::surface_pixels(c->surface.get());
         const auto got = test::surface_pixels(image->surface());
@@ -65,6 +66,24 @@ TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
                 ASSERT_NEAR(static_cast<int>((got[i] >> shift) & 0xFF),
                             static_cast<int>((want[i] >> shift) & 0xFF), 1)
                     << "pixel " << i;
+    }
+}
+
+TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
+    // An empty data URL would blank the key; the callers send nothing instead.
+    struct Case {
+        const char* name;
+        Surface surface;
+    } cases[] = {
+        {"in an error state", Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 8))},
+        {"one byte a pixel", Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 96, 96))},
+        {"not a raster surface",
+         Surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode_png(c.surface.get()), std::nullopt);
+        EXPECT_EQ(to_data_url(c.surface.get()), std::nullopt);
     }
 }
 
@@ -206,7 +225,7 @@ TEST(DisplayKey, ComposesBackgroundAndTextLikeTheGolden) {
     KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
     const TextLine line = make_text("1,234,567", canvas.typeface, 28);
     draw_text(canvas, line, center_x(line.width), 124, canvas.paint);
-    const auto image = decode_data_url(to_data_url(canvas.surface.get()));
+    const auto image = decode_data_url(to_data_url(canvas.surface.get()).value_or(""));
     ASSERT_TRUE(image);
     test::expect_matches_golden(image->surface(), "display_vault");
 }

@@ -1,0 +1,83 @@
+// The battle-pass key draws on the artifact icon, which it decodes once per draw.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/object.hpp>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "actions/metrics.hpp"
+#include "host/companion_queue.hpp"
+#include "host/host_link.hpp"
+#include "support/manual_clock.hpp"
+#include "support/temp_dir.hpp"
+#include "util/icon_url.hpp"
+#include "util/image_cache.hpp"
+#include "util/image_samples.hpp"
+#include "util/report_failure.hpp"
+
+namespace {
+std::atomic<int> png_decodes{0};
+}  // namespace
+
+// Counts the PNG decodes of this test program, then decodes with libspng.
+extern "C" int spng_decode_image(spng_ctx* ctx, void* out, size_t len, int fmt, int flags) {
+    using Decode = int (*)(spng_ctx*, void*, size_t, int, int);
+    static const auto real = reinterpret_cast<Decode>(::dlsym(RTLD_NEXT, "spng_decode_image"));
+    ++png_decodes;
+    return real(ctx, out, len, fmt, flags);
+}
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using namespace plugin;
+
+namespace {
+
+TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
+    // A plugin folder of its own, so that the icon cache in it is this test's.
+    test::TempDir folder;
+    for (const auto& entry : fs::directory_iterator(VORN_PLUGIN_SOURCE_DIR))
+        fs::create_symlink(entry.path(), folder / entry.path().filename());
+    struct InFolder {
+        fs::path before = fs::current_path();
+        explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~InFolder() { fs::current_path(before); }
+    } in_folder(folder.path());
+    const auto url = util::icon_url(std::string_view("/artifact.png"));
+    ASSERT_TRUE(url);
+    ASSERT_TRUE(util::image_cache().store(*url, test::png_bytes(test::quadrant_icon(96))));
+
+    asio::io_context io;
+    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
+    host::HostLink link{io.get_executor(), "PLUGIN", commands,
+                        std::make_shared<host::CompanionQueue>(io.get_executor()),
+                        std::make_shared<test::ManualClock>()};
+    link.merge_global_settings(
+        json::object{{"metrics", json::object{{"vanguard", 1},
+                                              {"gambit", 2},
+                                              {"crucible", 3},
+                                              {"trials", 4},
+                                              {"ironBanner", 5},
+                                              {"gunsmith", 6},
+                                              {"triumphs", 7},
+                                              {"battlePass", 8},
+                                              {"artifactIcon", "/artifact.png"}}}});
+    const int before = png_decodes;
+    asio::co_spawn(io, actions::draw_metrics_key("K", link, "battlePass"),
+                   util::report_failure("draw"));
+    io.run();
+
+    const auto frame = commands->try_pop();
+    ASSERT_TRUE(frame);
+    EXPECT_NE(frame->find(R"("event":"setImage")"), std::string::npos);
+    EXPECT_EQ(png_decodes - before, 2) << "the icon and the shadow, once each";
+}
+
+}  // namespace
