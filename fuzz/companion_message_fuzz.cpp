@@ -1,8 +1,10 @@
 // Companion message decoding and the strict JSON parse under it, on arbitrary text: never throws
 // or crashes; the strict parse agrees with a plain parse except for refusing repeated member
-// names; a decoded message carries the members of the text it came from.
+// names and numbers beyond a double, and what it accepts can be written as JSON again; a decoded
+// message carries the members of the text it came from.
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,21 @@ using namespace plugin::vorn;
 bool is_text(const json::value& v, std::string_view text) {
     const json::string* s = v.if_string();
     return s && *s == text;
+}
+
+bool all_finite(const json::value& v) {
+    if (const double* d = v.if_double()) return std::isfinite(*d);
+    if (const json::array* a = v.if_array()) {
+        for (const auto& e : *a) {
+            if (!all_finite(e)) return false;
+        }
+    }
+    if (const json::object* o = v.if_object()) {
+        for (const auto& m : *o) {
+            if (!all_finite(m.value())) return false;
+        }
+    }
+    return true;
 }
 
 // The member `key` of `obj`, or null when absent: how records write unset members.
@@ -90,11 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boost::system::error_code ec;
     const json::value plain = json::parse(text, ec);
     if (strict) {
-        FUZZ_CHECK(!ec && *strict == plain);
-    } else if (!ec) {
-        // Refused for a repeated name only: the same value written out again has none.
+        // What is accepted is what a plain parse reads, and it can be written out again as JSON
+        // (a number read as infinity or NaN cannot). Read back, a double may differ in its last
+        // bits: Boost.JSON's default number parsing is not exact.
+        FUZZ_CHECK(!ec && plain == *strict);
+        (void)json::parse(json::serialize(*strict), ec);
+        FUZZ_CHECK(!ec);
+    } else if (!ec && all_finite(plain)) {
+        // Refused for a repeated name: the same value written out again has none.
         const auto rewritten = parse_strict(json::serialize(plain));
-        FUZZ_CHECK(rewritten && *rewritten == plain);
+        FUZZ_CHECK(rewritten.has_value());
     }
 
     const auto message = decode_message(text);

@@ -1,8 +1,10 @@
 // Host event decoding on arbitrary text: never throws or crashes, and accepts exactly the frames
 // its contract names, with their members carried over unchanged.
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz_check.hpp"
@@ -56,14 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(event->action == text_member(*obj, "action"));
     FUZZ_CHECK(event->context == text_member(*obj, "context"));
     FUZZ_CHECK(event->device == text_member(*obj, "device"));
-    FUZZ_CHECK(payload ? event->payload == *payload : event->payload.is_null());
+    // Compared as text: a number too large for a double reads as NaN or infinity, never equal.
+    FUZZ_CHECK(json::serialize(event->payload) ==
+               (payload ? json::serialize(*payload) : std::string("null")));
     FUZZ_CHECK(!event->double_press);
 
     // The accessors handlers use must cope with whatever payload came.
     const json::value& settings = event->settings();
     const json::value* given =
         event->payload.is_object() ? event->payload.get_object().if_contains("settings") : nullptr;
-    FUZZ_CHECK(given ? settings == *given : settings.is_null());
+    FUZZ_CHECK(given ? &settings == given : settings.is_null());
     (void)event->application();
     return 0;
 }
