@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(event->action == text_member(*obj, "action"));
     FUZZ_CHECK(event->context == text_member(*obj, "context"));
     FUZZ_CHECK(event->device == text_member(*obj, "device"));
-    // Compared as text: a number too large for a double reads as NaN or infinity, never equal.
+    // Compared as text: a number such as 0e999 reads as NaN, which equals nothing.
     FUZZ_CHECK(json::serialize(event->payload) ==
                (payload ? json::serialize(*payload) : std::string("null")));
     FUZZ_CHECK(!event->double_press);

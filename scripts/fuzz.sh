@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Fuzzes the decoders of untrusted input with libFuzzer. Builds the fuzz preset (clang 14,
 # ASan+UBSan; needs clang-14 and libclang-rt-14-dev) and runs each target for SECONDS (600 by
-# default), one after another, at low priority, starting from its committed corpus fuzz/corpus/<target>/.
-# New interesting inputs go to build/fuzz/work/<target>/, crashes and other findings to
-# build/fuzz/findings/<target>/. With --merge-into-corpus the new inputs that add coverage are
-# merged into the committed corpus afterwards. Prints executions, coverage and findings per target;
-# exits non-zero when a target found something.
+# default), one after another, at low priority, starting from its committed corpus
+# fuzz/corpus/<target>/. New interesting inputs go to build/fuzz/work/<target>/, crashes and
+# other findings to build/fuzz/findings/<target>/. With --merge-into-corpus the new inputs that
+# add coverage are merged into the committed corpus afterwards. Prints executions, coverage and
+# findings per target; exits non-zero when a target found something.
 #
 #   scripts/fuzz.sh [--merge-into-corpus] [SECONDS] [TARGET...]
 #   targets: host_event companion_message host_args image_decode image_cache
+#
+# The preset leaves out UBSan's function check (clang 14 cannot emit it for coroutines) and
+# ignores the GCC-only warning options of the project. The system's image and JSON libraries are
+# not instrumented: coverage counts the plugin's own code only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +44,10 @@ for t in "${targets[@]}"; do
   fi
 done
 
+if ! command -v clang++-14 >/dev/null; then
+  echo "fuzz: needs clang++-14 with libFuzzer (Debian: clang-14 libclang-rt-14-dev)" >&2
+  exit 2
+fi
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset fuzz >/dev/null
 nice -n 10 cmake --build build/fuzz -j 2 --target "${targets[@]/#/fuzz_}"
