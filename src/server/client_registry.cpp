@@ -31,8 +31,9 @@ boost::asio::awaitable<std::size_t> ClientRegistry::broadcast(std::string reques
         const auto& client = entry.client;
         std::string frame =
             client.token ? vorn::insert_token(request, *client.token) : std::string(request);
-        // A queue whose writer has failed refuses the frame; the connection ends soon.
-        if (client.outgoing->push(std::move(frame))) ++queued;
+        // A queue whose writer has failed, or that overflows, refuses the frame; the
+        // connection ends soon.
+        if (client.outgoing->push(std::move(frame)) == FrameQueue::Push::queued) ++queued;
     }
     co_return queued;
 }

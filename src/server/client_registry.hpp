@@ -8,13 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "util/async_queue.hpp"
+#include "server/frame_queue.hpp"
 #include "util/async_rw_lock.hpp"
 
 namespace plugin::server {
-
-// Outgoing text frames of one connection; its forward_frames task is the one consumer.
-using FrameQueue = util::AsyncQueue<std::string>;
 
 // One connected client as the broadcast sees it.
 struct CompanionClient {
@@ -39,7 +36,8 @@ public:
     // Sets the token that requests to this connection carry from now on (write lock).
     boost::asio::awaitable<void> set_token(ConnectionId connection, std::string token);
     // Queues `request` to every registered connection, with that connection's token inserted
-    // (read lock; queuing never waits). Returns how many connections it was queued to.
+    // (read lock; queuing never waits). A connection whose queue overflows is dropped by its
+    // own task. Returns how many connections it was queued to.
     boost::asio::awaitable<std::size_t> broadcast(std::string request);
 
 private:

@@ -19,6 +19,7 @@
 #include "server/broadcast.hpp"
 #include "server/connection.hpp"
 #include "server/http_checks.hpp"
+#include "server/settings_gate.hpp"
 #include "util/report_failure.hpp"
 
 namespace plugin::server {
@@ -40,7 +41,14 @@ struct Listener {
     shared::PluginState* state;
     std::uint16_t port;
     std::vector<std::string> allowed_origins;
+    std::shared_ptr<SettingsGate> settings_loaded;
+    std::chrono::steady_clock::duration settings_wait;
 };
+
+asio::awaitable<void> open_when_loaded(host::HostLink link, std::shared_ptr<SettingsGate> gate) {
+    co_await link.global_settings_loaded();
+    gate->open();
+}
 
 // Connections get strands of their own on the thread pool, not on the strand that may run the
 // caller (the main task runs on one).
@@ -86,14 +94,28 @@ asio::awaitable<void> serve_http(tcp::socket socket, std::shared_ptr<const Liste
         co_return;
     }
 
+    std::string client_id = client_id_from_target(request.target());
+    if (auto refusal = client_id_refusal(client_id)) {
+        co_await refuse(stream, *refusal, request.version());
+        co_return;
+    }
+
     stream.expires_never();
     WebSocket ws(std::move(stream));
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws.read_message_max(max_message_size);
     auto [aec] = co_await ws.async_accept(request, asio::as_tuple(asio::use_awaitable));
     if (aec) co_return;
-    co_await serve_connection(std::move(ws), client_id_from_target(request.target()),
-                              listener->registry, listener->link, *listener->state);
+    // Serving starts with the token lookup in the host's stored document. Should the host never
+    // send it, the connection does not wait for good.
+    const bool loaded = co_await listener->settings_loaded->wait(listener->settings_wait);
+    if (!loaded) {
+        co_await ws.async_close(websocket::close_code::try_again_later,
+                                asio::as_tuple(asio::use_awaitable));
+        co_return;
+    }
+    co_await serve_connection(std::move(ws), std::move(client_id), listener->registry,
+                              listener->link, *listener->state);
 }
 
 }  // namespace
@@ -124,8 +146,12 @@ asio::awaitable<void> run_server(host::HostLink link,
     auto registry = std::make_shared<ClientRegistry>();
     asio::co_spawn(asio::make_strand(pool), broadcast_requests(std::move(requests), registry),
                    util::report_failure("companion broadcast"));
-    auto listener = std::make_shared<const Listener>(Listener{
-        std::move(link), registry, &state, *config.port, std::move(config.allowed_origins)});
+    auto settings_loaded = std::make_shared<SettingsGate>();
+    asio::co_spawn(pool, open_when_loaded(link, settings_loaded),
+                   util::report_failure("companion settings wait"));
+    auto listener = std::make_shared<const Listener>(
+        Listener{std::move(link), registry, &state, *config.port, std::move(config.allowed_origins),
+                 std::move(settings_loaded), config.settings_wait});
 
     for (;;) {
         auto [aec, socket] = co_await acceptor.async_accept(asio::make_strand(pool),

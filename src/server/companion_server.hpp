@@ -18,8 +18,10 @@ boost::asio::awaitable<void> start_server(host::HostLink link,
                                           std::shared_ptr<host::CompanionQueue> requests);
 
 // The same with explicit settings and state (tests and benchmarks run several servers in one
-// process). Every WebSocket upgrade on any path that passes the Host and Origin checks is
-// served by serve_connection on a strand of its own; other HTTP requests get an error status.
+// process). Every WebSocket upgrade on any path that passes the Host, Origin and client id
+// checks is served by serve_connection on a strand of its own, once the host's stored global
+// settings are in (an upgraded connection that waits longer than `config.settings_wait` for them
+// is closed); other HTTP requests get an error status.
 // Broadcasts `requests` to the connected clients until the queue is closed. Cancelling it
 // stops the listener; open connections run on.
 boost::asio::awaitable<void> run_server(host::HostLink link,

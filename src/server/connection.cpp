@@ -48,6 +48,17 @@ asio::awaitable<void> read_messages(WebSocket& socket, ConnectionContext ctx, Fr
     if (failure) std::rethrow_exception(failure);
 }
 
+// Drops the client when its frame queue overflows: closing the socket ends the reader and the
+// writer at once, even while a write waits for a client that does not read.
+asio::awaitable<void> drop_on_overflow(FrameQueue& frames, WebSocket& socket) {
+    // Awaited apart from the test: GCC 12 miscompiles `if (!co_await ...) co_return;` here.
+    const bool overflowed = co_await frames.ended();
+    if (!overflowed) co_return;
+    std::cerr << "web-app client dropped: more than " << frames.limits().frames << " frames or "
+              << frames.limits().bytes << " bytes waiting to be sent\n";
+    beast::get_lowest_layer(socket).close();
+}
+
 }  // namespace
 
 asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket, const bool& stopped) {
@@ -56,7 +67,7 @@ asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket, cons
         auto [ec, n] =
             co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
         if (ec) {
-            if (!stopped && ec != websocket::error::closed) {
+            if (!stopped && ec != websocket::error::closed && !frames.overflowed()) {
                 std::cerr << "websocket send error: " << ec.message() << '\n';
             }
             frames.close();
@@ -84,7 +95,7 @@ asio::awaitable<void> serve_connection(WebSocket socket, std::string client_id,
     socket.text(true);
     bool stopped = false;
     co_await (read_messages(socket, std::move(ctx), *frames, stopped) &&
-              forward_frames(*frames, socket, stopped));
+              forward_frames(*frames, socket, stopped) && drop_on_overflow(*frames, socket));
 }
 
 }  // namespace plugin::server

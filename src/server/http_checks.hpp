@@ -1,8 +1,10 @@
 #pragma once
 
 #include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,20 @@ namespace plugin::server {
 // The client id named by a request target: its path, without the query, with the first
 // character removed, exactly as it arrived ("/abc" -> "abc", "/" -> "").
 std::string client_id_from_target(std::string_view target);
+
+// The longest client id served, in bytes. Ids are stored as member names of "tokens" and as
+// elements of "missing", which every global-settings write sends to the host whole; the web
+// app's ids are far shorter.
+inline constexpr std::size_t max_client_id_size = 256;
+
+// The status that refuses an upgrade for `client_id`; none when it may connect. 414 when it is
+// longer than max_client_id_size; 400 when it is not UTF-8: stored in the global settings, such
+// an id would make the host fail the plugin's connection (a text frame must be UTF-8).
+std::optional<boost::beast::http::status> client_id_refusal(std::string_view client_id);
+
+// Whether `text` is well-formed UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF.
+bool is_utf8(std::string_view text);
 
 // Whether a Host header names this server: "127.0.0.1" or "localhost" (any case) with `port`
 // (no port means 80). Anything else may be a rebound DNS name.

@@ -24,6 +24,25 @@ std::optional<std::set<std::string>> text_set(const json::value& value) {
     return texts;
 }
 
+// The members of an update that go into the global settings: all but the pairing members,
+// which only pairing writes, under the pairing lock. Kept in the order they came.
+json::object stored_members(json::object data) {
+    json::object kept;
+    kept.reserve(data.size());
+    for (auto& member : data) {
+        if (member.key() == "tokens" || member.key() == "missing") continue;
+        kept.emplace(member.key(), std::move(member.value()));
+    }
+    return kept;
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 }  // namespace
 
 boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::HostLink link,
@@ -34,17 +53,18 @@ boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::Ho
             *items = std::move(*ids);
         }
     }
-    co_await link.set_global_settings(std::move(message.data));
+    co_await link.set_global_settings(stored_members(std::move(message.data)));
 }
 
 boost::asio::awaitable<void> handle_item_update(vorn::ItemUpdate message, host::HostLink link,
                                                 shared::PluginState& state) {
     const vorn::ItemUpdateData& update = message.data;
+    // The settings are read once the lock is held and written back before anything can wait:
+    // read before the lock, a pick stored meanwhile would be overwritten with the older item.
+    auto items = co_await state.equipped_items.lock();
     auto settings = link.settings_of<shared::PullItemSettings>(update.context);
     if (!settings || !settings->item) co_return;
     settings->element = update.element;
-
-    auto items = co_await state.equipped_items.lock();
     if (update.equipped) {
         items->insert(*settings->item);
     } else {
@@ -69,21 +89,26 @@ boost::asio::awaitable<void> handle_selection(vorn::SelectionMessageData message
 
 boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, ConnectionContext ctx) {
     // Not a coroutine itself: it hands over the awaitable of the matching handler, whose frame
-    // owns copies of everything it uses.
+    // owns copies of everything it uses. Every kind needs a handler of its own here, or this
+    // does not compile.
     shared::PluginState& state = *ctx.state;
-    if (auto* update = std::get_if<vorn::UpdateMessage>(&message)) {
-        return handle_update(std::move(*update), ctx.link, state);
-    }
-    if (auto* item_update = std::get_if<vorn::ItemUpdate>(&message)) {
-        return handle_item_update(std::move(*item_update), ctx.link, state);
-    }
-    if (auto* selection = std::get_if<vorn::SelectionMessageData>(&message)) {
-        return handle_selection(std::move(*selection), ctx.link, state);
-    }
-    if (auto* confirm = std::get_if<vorn::AuthorizationMessage>(&message)) {
-        return confirm_pairing(std::move(ctx), std::move(confirm->data.token));
-    }
-    return reset_pairing(ctx.client_id, ctx.link, state);
+    return std::visit(
+        Overloaded{
+            [&](vorn::UpdateMessage& update) {
+                return handle_update(std::move(update), ctx.link, state);
+            },
+            [&](vorn::ItemUpdate& item_update) {
+                return handle_item_update(std::move(item_update), ctx.link, state);
+            },
+            [&](vorn::SelectionMessageData& selection) {
+                return handle_selection(std::move(selection), ctx.link, state);
+            },
+            [&](vorn::AuthorizationMessage& confirm) {
+                return confirm_pairing(std::move(ctx), std::move(confirm.data.token));
+            },
+            [&](vorn::EmptyMessage&) { return reset_pairing(ctx.client_id, ctx.link, state); },
+        },
+        message);
 }
 
 }  // namespace plugin::server

@@ -24,13 +24,15 @@ struct ConnectionContext {
 boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, ConnectionContext ctx);
 
 // vorn:update: refills EquippedItems from "equippedItems" when it is an array of texts (else
-// leaves it alone), then stores every member of "data" in the global settings.
+// leaves it alone), then stores every member of "data" in the global settings as it came, except
+// "tokens" and "missing": those belong to pairing and an update never writes them.
 boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::HostLink link,
                                            shared::PluginState& state);
 
-// vorn:item-update: sets the key's "element", adds its item to EquippedItems or removes it, and
-// writes the key's settings. Ignored when the key has no stored settings with an "item" (or
-// settings that are not a pull-item record).
+// vorn:item-update: under the EquippedItems lock, reads the key's settings, sets their
+// "element", adds their item to EquippedItems or removes it, and writes the settings back with
+// no wait between the read and the write. Ignored when the key has no stored settings with an
+// "item" (or settings that are not a pull-item record).
 boost::asio::awaitable<void> handle_item_update(vorn::ItemUpdate message, host::HostLink link,
                                                 shared::PluginState& state);
 

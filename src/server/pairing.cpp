@@ -22,9 +22,9 @@ boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostL
     json::array missing;
     {
         auto unpaired = co_await state.unpaired_clients.lock();
-        unpaired->insert(std::move(client_id));
-        missing.reserve(unpaired->size());
-        for (const std::string& id : *unpaired) missing.emplace_back(id);
+        unpaired->add(std::move(client_id));
+        missing.reserve(unpaired->ids().size());
+        for (const std::string& id : unpaired->ids()) missing.emplace_back(id);
     }
     json::object members;
     members.emplace("missing", std::move(missing));

@@ -14,8 +14,8 @@ struct ConnectionContext;
 // The pairing token stored under `client_id` in the global settings' "tokens", if any.
 std::optional<std::string> stored_token(const host::HostLink& link, const std::string& client_id);
 
-// A client connected without a token: adds it to UnpairedClients and publishes every id of
-// that set as the global settings' "missing".
+// A client connected without a token: adds it to UnpairedClients (as the newest) and publishes
+// every id of that table, oldest first, as the global settings' "missing".
 boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostLink link,
                                               shared::PluginState& state);
 

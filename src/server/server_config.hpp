@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct ServerConfig {
     std::string port_text = std::to_string(default_port);
     // Browser origins allowed to open a connection, normalized by origin_of.
     std::vector<std::string> allowed_origins;
+    // How long a new connection waits for the host's stored global settings before it is
+    // closed (they normally arrive within milliseconds of the start).
+    std::chrono::steady_clock::duration settings_wait = std::chrono::seconds(30);
 };
 
 // Reads VORN_COMPANION_PORT, VORN_APP_URL and VORN_APP_BETA_URL from the environment, each

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "shared/recent_ids.hpp"
 #include "util/async_rw_lock.hpp"
 
 // The in-memory tables of the plugin state, shared by the companion server and the keys.
@@ -34,6 +35,10 @@ public:
         T* table_;
     };
 
+    // The table is made from `args`.
+    template <class... Args>
+    explicit Guarded(Args&&... args) : table_(std::forward<Args>(args)...) {}
+
     // Waits for the lock (waiters are served in arrival order) and grants access to the table.
     boost::asio::awaitable<Access> lock() {
         auto guard = co_await lock_.lock();
@@ -45,12 +50,19 @@ private:
     T table_;
 };
 
+// How many unpaired client ids are kept, and so published in "missing": with ids of at most
+// 256 bytes, "missing" stays under 27 KB, about one key image, while a page that connects under
+// ever new ids can no longer grow it (and every global-settings write and echo) without end.
+// A person pairs a few browsers.
+inline constexpr std::size_t max_unpaired_clients = 100;
+
 // Ids of the items the player has equipped now; refilled by the web app's updates.
 using EquippedItems = Guarded<std::set<std::string>>;
 // Selection kind ("item", "loadout") -> context of the key that last asked for a pick of it.
 using PendingSelections = Guarded<std::map<std::string, std::string, std::less<>>>;
-// Every client id that connected without a pairing token during this process's life.
-using UnpairedClients = Guarded<std::set<std::string>>;
+// The client ids that connected without a pairing token during this process's life, the most
+// recent max_unpaired_clients of them, oldest first.
+using UnpairedClients = Guarded<RecentIds>;
 
 // The three tables, plus the lock that orders every read-modify-write of the global settings
 // member "tokens" (pairing confirm, reset and reset-all), so that none of them loses another's
@@ -58,7 +70,7 @@ using UnpairedClients = Guarded<std::set<std::string>>;
 struct PluginState {
     EquippedItems equipped_items;
     PendingSelections pending_selections;
-    UnpairedClients unpaired_clients;
+    UnpairedClients unpaired_clients{max_unpaired_clients};
     util::AsyncRwLock pairing_lock;  // taken exclusively only
 };
 

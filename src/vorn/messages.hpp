@@ -84,8 +84,9 @@ using FromVornMessage = std::variant<UpdateMessage, ItemUpdate, SelectionMessage
                                      AuthorizationMessage, EmptyMessage>;
 
 // Decodes one text frame. Nothing when the text is not one JSON object, names a member twice,
-// lacks a required member, holds a value of the wrong type, or has an unknown "action" or
-// "selectionType". Members a message does not know are ignored. Never throws on bad input.
+// holds a number too large for a double (anywhere in it), lacks a required member, holds a value of
+// the wrong type, or has an unknown "action" or "selectionType". Members a message does not know
+// are ignored. Never throws on bad input.
 std::optional<FromVornMessage> decode_message(std::string_view text);
 
 // The record as a key's settings: all members in order, unset ones as null.

@@ -3,6 +3,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/error.hpp>
 #include <boost/json/value_stack.hpp>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -77,7 +78,13 @@ struct StrictHandler {
         st.push_uint64(u);
         return true;
     }
-    bool on_double(double d, json::string_view, error_code&) {
+    bool on_double(double d, json::string_view, error_code& ec) {
+        // A number past the largest double reads as infinity, which has no JSON form to be
+        // written back in.
+        if (!std::isfinite(d)) {
+            ec = json::error::exponent_overflow;
+            return false;
+        }
         st.push_double(d);
         return true;
     }

@@ -55,10 +55,11 @@ TEST_F(Pairing, ResetDropsEveryPairingButConnectedClientsKeepTheirTokens) {
     EXPECT_EQ(b->next_frame(), R"({"token": "TB", "action": "refresh"})");
     EXPECT_EQ(c->next_frame(), R"({"action": "refresh"})");
 
-    // Reconnected, the client is unpaired: published with every id that ever lacked a token.
+    // Reconnected, the client is unpaired: published, as the newest, with every id that lacked
+    // a token.
     a->close();
     auto again = connect("/a");
-    EXPECT_EQ(next_global_write().at("missing"), (json::array{"a", "c"}));
+    EXPECT_EQ(next_global_write().at("missing"), (json::array{"c", "a"}));
     sync({again.get()});
     press(refresh, "R1");
     EXPECT_EQ(again->next_frame(), R"({"action": "refresh"})");

@@ -22,6 +22,65 @@ TEST(ClientId, IsThePathAsItArrivedWithoutItsFirstCharacter) {
     for (const auto& c : cases) EXPECT_EQ(client_id_from_target(c.target), c.id) << c.target;
 }
 
+TEST(ClientId, IsRefusedWhenTooLongOrNotUtf8) {
+    using boost::beast::http::status;
+    struct Case {
+        std::string id;
+        std::optional<status> refusal;
+    } cases[] = {
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"a%C0%AF", std::nullopt},  // not decoded: plain ASCII
+        {std::string(max_client_id_size, 'a'), std::nullopt},
+        {std::string(max_client_id_size + 1, 'a'), status::uri_too_long},
+        {"\xff", status::bad_request},
+        {"web\xc0\xaf", status::bad_request},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(client_id_refusal(c.id), c.refusal);
+    }
+    // Multi-byte characters count by their bytes.
+    std::string accents;
+    while (accents.size() < max_client_id_size) accents += "\xc3\xa9";
+    EXPECT_EQ(client_id_refusal(accents), std::nullopt);
+    EXPECT_EQ(client_id_refusal(accents + "\xc3\xa9"), status::uri_too_long);
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII ~", true},
+        {"\xc3\xa9", true},          // U+00E9
+        {"\xe2\x82\xac", true},      // U+20AC
+        {"\xed\x9f\xbf", true},      // U+D7FF, just below the surrogates
+        {"\xee\x80\x80", true},      // U+E000, just above them
+        {"\xf0\x9d\x84\x9e", true},  // U+1D11E
+        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF
+        {"\xff", false},
+        {"\xfe", false},
+        {"\x80", false},              // a continuation byte alone
+        {"\xc0\xaf", false},          // overlong "/"
+        {"\xc1\xbf", false},          // overlong
+        {"\xe0\x80\xaf", false},      // overlong in three bytes
+        {"\xf0\x80\x80\xaf", false},  // overlong in four bytes
+        {"\xed\xa0\x80", false},      // U+D800, a surrogate
+        {"\xed\xbf\xbf", false},      // U+DFFF
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xc3", false},  // cut short
+        {"\xe2\x82", false},
+        {"\xf0\x9d\x84", false},
+        {"a\xc3(", false},  // a lead byte without its continuation
+        {"\xe2\x28\xa1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_utf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+}
+
 TEST(HostHeader, NamesThisServerOnlyByLoopbackNames) {
     struct Case {
         const char* host;

@@ -8,12 +8,11 @@
 namespace plugin::test {
 namespace asio = boost::asio;
 
-ServerTest::ServerTest()
+ServerTest::ServerTest(server::ServerConfig config)
     : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
       requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
       link_(io_.get_executor(), "UUID", commands_, requests_,
             std::make_shared<util::SteadyClock>()) {
-    server::ServerConfig config;
     config.port = port_;
     config.port_text = std::to_string(port_);
     asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),

@@ -23,7 +23,8 @@ namespace plugin::test {
 // whose host commands the test reads, its own plugin state, and fake web-app clients.
 class ServerTest : public ::testing::Test {
 protected:
-    ServerTest();
+    // Serves with `config`, its port replaced by a free one.
+    explicit ServerTest(server::ServerConfig config = {});
     ~ServerTest() override;
 
     // Opens the host's stored document (as the first didReceiveGlobalSettings does).

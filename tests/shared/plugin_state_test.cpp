@@ -90,4 +90,42 @@ TEST(EquippedItemsTable, IsEquippedWaitsForTheLockHolder) {
     EXPECT_EQ(answer, true);
 }
 
+TEST(UnpairedClientsTable, KeepsTheMostRecentIdsOldestFirst) {
+    using Ids = std::deque<std::string>;
+    struct Case {
+        std::vector<std::string> added;
+        Ids kept;
+    } cases[] = {
+        {{}, {}},
+        {{"a", "b", "c"}, {"a", "b", "c"}},
+        {{"a", "b", "c", "d"}, {"b", "c", "d"}},
+        {{"a", "b", "a"}, {"b", "a"}},                 // present: moved to the newest end
+        {{"a", "b", "c", "a", "d"}, {"c", "a", "d"}},  // so "b" is the oldest then
+        {{"a", "a", "a"}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        RecentIds ids(3);
+        for (const auto& id : c.added) ids.add(id);
+        EXPECT_EQ(ids.ids(), c.kept) << ::testing::PrintToString(c.added);
+    }
+
+    // The process-wide table is bounded the same way.
+    asio::io_context io;
+    PluginState state;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            auto unpaired = co_await state.unpaired_clients.lock();
+            for (std::size_t i = 0; i <= max_unpaired_clients; ++i) {
+                unpaired->add("c" + std::to_string(i));
+            }
+            EXPECT_EQ(unpaired->ids().size(), max_unpaired_clients);
+            EXPECT_EQ(unpaired->ids().front(), "c1");
+        },
+        [](std::exception_ptr e) {
+            if (e) std::rethrow_exception(e);
+        });
+    io.run();
+}
+
 }  // namespace

@@ -44,6 +44,8 @@ struct FakeWebApp::Impl {
     };
     std::deque<Outgoing> outgoing;  // strand
     bool writing = false;           // strand
+    bool reading = false;           // strand
+    bool paused = false;            // strand
     std::thread thread;
 
     mutable std::mutex mutex;
@@ -82,6 +84,7 @@ struct FakeWebApp::Impl {
             open = true;
         }
         changed.notify_all();
+        reading = true;
         asio::co_spawn(strand, read_all(), asio::detached);
         co_return 101;
     }
@@ -89,6 +92,10 @@ struct FakeWebApp::Impl {
     asio::awaitable<void> read_all() {
         beast::flat_buffer buffer;
         for (;;) {
+            if (paused) {
+                reading = false;
+                co_return;
+            }
             auto [ec, n] = co_await socket->async_read(buffer, asio::as_tuple(asio::use_awaitable));
             if (ec) break;
             if (socket->got_text()) {
@@ -98,6 +105,7 @@ struct FakeWebApp::Impl {
             buffer.consume(buffer.size());
             changed.notify_all();
         }
+        reading = false;
         {
             std::lock_guard lock(mutex);
             open = false;
@@ -185,6 +193,36 @@ void FakeWebApp::close() {
     wait_closed(std::chrono::seconds(5));
 }
 
+bool FakeWebApp::wait_sent(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // Sends are queued on the strand in order, so this check comes after every earlier one.
+        const bool idle = asio::post(impl_->strand, asio::use_future([impl = impl_.get()] {
+                                         return impl->outgoing.empty() && !impl->writing;
+                                     }))
+                              .get();
+        if (idle) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void FakeWebApp::stop_reading() {
+    asio::post(impl_->strand, asio::use_future([impl = impl_.get()] { impl->paused = true; }))
+        .get();
+}
+
+void FakeWebApp::resume_reading() {
+    asio::post(impl_->strand, asio::use_future([impl = impl_.get()] {
+                   impl->paused = false;
+                   if (!impl->reading && impl->socket) {
+                       impl->reading = true;
+                       asio::co_spawn(impl->strand, impl->read_all(), asio::detached);
+                   }
+               }))
+        .get();
+}
+
 std::optional<std::string> FakeWebApp::next_frame(std::chrono::milliseconds timeout) {
     std::unique_lock lock(impl_->mutex);
     if (!impl_->changed.wait_for(lock, timeout,
@@ -192,6 +230,11 @@ std::optional<std::string> FakeWebApp::next_frame(std::chrono::milliseconds time
         return std::nullopt;
     }
     return impl_->received[impl_->taken++];
+}
+
+std::size_t FakeWebApp::received_count() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->received.size();
 }
 
 bool FakeWebApp::wait_received(std::size_t count, std::chrono::milliseconds timeout) {

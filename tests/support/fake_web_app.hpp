@@ -39,12 +39,20 @@ public:
     void send(std::string text);
     void send_message(const boost::json::value& message);
     void send_binary(std::string bytes);
+    // Waits until every frame given to send() has been written to the socket.
+    bool wait_sent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Closes the connection with a WebSocket close frame and waits for its end.
     void close();
+    // Stops taking frames from the socket (after at most one more), as a client that hangs
+    // does; the server's frames then pile up in the socket buffers. Resumed by resume_reading.
+    void stop_reading();
+    void resume_reading();
 
     // The next received text frame not yet taken, in arrival order; nothing on timeout.
     std::optional<std::string> next_frame(
         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // How many text frames have been received in all (taken or not).
+    std::size_t received_count() const;
     // Waits until `count` frames have been received in all (taken or not).
     bool wait_received(std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -39,6 +39,10 @@ constexpr Case accepted[] = {
      R"("character":null},"selectionType":"loadout"}})",
      "selection"},
     {" \n{\"action\":\"authorization:reset\"} \t", "reset"},
+    // Numbers at the edges of a double still have a JSON form.
+    {R"({"action":"vorn:update","data":{"a":1e308,"b":-1.7976931348623157e308,"c":1e-400}})",
+     "update"},
+    {R"({"action":"vorn:update","data":{"big":123456789012345678901234567890}})", "update"},
 };
 
 constexpr Case rejected[] = {
@@ -87,6 +91,11 @@ constexpr Case rejected[] = {
     {R"({"action":"vorn:selection","data":{"selectionType":"loadout","selection":)"
      R"({"loadout":7,"label":"L"}}})",
      ""},
+    // A number past the largest double would be kept as infinity, which JSON cannot write back.
+    {R"({"action":"vorn:update","data":{"power":1e400}})", ""},
+    {R"({"action":"vorn:update","data":{"vault":{"glimmer":-1E+400}}})", ""},
+    {R"({"action":"vorn:update","data":{"list":[1,2,17976931348623159e292]}})", ""},
+    {R"({"action":"authorization:reset","ignored":1e999})", ""},
 };
 
 TEST(DecodeMessage, AcceptsWellFormedMessages) {
