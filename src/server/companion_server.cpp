@@ -1,5 +1,7 @@
 #include "server/companion_server.hpp"
 
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -14,13 +16,13 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <iostream>
 
 #include "server/broadcast.hpp"
 #include "server/connection.hpp"
 #include "server/http_checks.hpp"
 #include "server/settings_gate.hpp"
 #include "util/report_failure.hpp"
+#include "util/write_line.hpp"
 
 namespace plugin::server {
 namespace asio = boost::asio;
@@ -126,7 +128,7 @@ asio::awaitable<void> run_server(host::HostLink link,
     const auto ex = co_await asio::this_coro::executor;
     const std::string address = "127.0.0.1:" + config.port_text;
     if (!config.port) {
-        std::cerr << "error binding to " << address << ": not a port number" << std::endl;
+        util::write_line(STDERR_FILENO, "error binding to " + address + ": not a port number");
         co_return;
     }
 
@@ -138,7 +140,7 @@ asio::awaitable<void> run_server(host::HostLink link,
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        std::cerr << "error binding to " << address << ": " << ec.message() << std::endl;
+        util::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
         co_return;
     }
 

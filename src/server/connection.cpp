@@ -1,5 +1,7 @@
 #include "server/connection.hpp"
 
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -7,10 +9,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <exception>
-#include <iostream>
+#include <string>
 
 #include "server/message_handling.hpp"
 #include "server/pairing.hpp"
+#include "util/write_line.hpp"
 #include "vorn/messages.hpp"
 
 namespace plugin::server {
@@ -54,8 +57,10 @@ asio::awaitable<void> drop_on_overflow(FrameQueue& frames, WebSocket& socket) {
     // Awaited apart from the test: GCC 12 miscompiles `if (!co_await ...) co_return;` here.
     const bool overflowed = co_await frames.ended();
     if (!overflowed) co_return;
-    std::cerr << "web-app client dropped: more than " << frames.limits().frames << " frames or "
-              << frames.limits().bytes << " bytes waiting to be sent\n";
+    util::write_line(STDERR_FILENO, "web-app client dropped: more than " +
+                                        std::to_string(frames.limits().frames) + " frames or " +
+                                        std::to_string(frames.limits().bytes) +
+                                        " bytes waiting to be sent");
     beast::get_lowest_layer(socket).close();
 }
 
@@ -68,7 +73,7 @@ asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket, cons
             co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
         if (ec) {
             if (!stopped && ec != websocket::error::closed && !frames.overflowed()) {
-                std::cerr << "websocket send error: " << ec.message() << '\n';
+                util::write_line(STDERR_FILENO, "websocket send error: " + ec.message());
             }
             frames.close();
             break;
