@@ -9,8 +9,7 @@
 // lost messages. Also reports the plugin's resident memory over the run.
 //
 // The clients keep at most --window messages unanswered: an update is sent only while the host
-// has received setGlobalSettings for all but that many, and redraws for all but that many
-// echoes. Run from the build folder:
+// stores one of the client's last that many. Run from the build folder:
 //   bench/soak_bench [--clients 8] [--messages 100000] [--window 64]
 #include <algorithm>
 #include <atomic>
@@ -58,38 +57,39 @@ Kind kind_of(long k, long last) {
 constexpr long reconnect_every = 1000;
 // The artifact icon changes every this many messages of a client, so it is fetched again.
 constexpr long icon_every = 250;
-// Of the redraws one echo makes, the two artifact keys are left out when the icon fails.
-constexpr std::size_t images_per_echo_at_least = bench::deck_keys - 2;
 
 // What every client thread shares with the driver.
 struct Shared {
     bench::EchoHost& host;
     const Options& options;
     const unsigned short port;
-    std::atomic<long> expected_writes{0};  // setGlobalSettings that sent messages cause
-    std::atomic<long> sent{0};             // messages of every client
+    std::atomic<long> sent{0};  // messages of every client
     std::atomic<bool> stalled{false};
 };
 
-// Waits until the plugin has caught up with all but `window` messages; false after a minute
-// without progress.
-bool wait_caught_up(Shared& s) {
+// Waits until the host stores, for client `member`, an update no more than `window` messages
+// older than `last_update`, the client's last one sent: the plugin may coalesce writes, so
+// progress is what the host stores, not how many writes it got. False after a minute without
+// progress.
+bool wait_caught_up(Shared& s, const std::string& member, long last_update) {
+    auto stored_number = [&] {
+        const auto stored = s.host.stored();
+        const json::value* v = stored.if_contains(member);
+        return v && v->is_int64() ? v->as_int64() : 0L;
+    };
     auto last_progress = Clock::now();
-    auto last = s.host.counts();
+    long last = stored_number();
     for (;;) {
-        const auto c = s.host.counts();
-        const long behind_writes = s.expected_writes.load() - static_cast<long>(c.global_writes);
-        const long redraw_rounds = static_cast<long>(c.images / images_per_echo_at_least);
-        const long behind_redraws = static_cast<long>(c.global_answers) - redraw_rounds;
-        if (behind_writes <= s.options.window && behind_redraws <= s.options.window) return true;
-        if (c.global_writes != last.global_writes || c.images != last.images) {
-            last = c;
+        const long now = stored_number();
+        if (last_update - now <= s.options.window) return true;
+        if (now != last) {
+            last = now;
             last_progress = Clock::now();
         } else if (Clock::now() - last_progress > 60s || s.stalled) {
             s.stalled = true;
             return false;
         }
-        std::this_thread::sleep_for(200us);
+        std::this_thread::sleep_for(1ms);
     }
 }
 
@@ -110,7 +110,7 @@ long run_client(Shared& s, int index) {
                 s.port, test::WebAppOptions{path, std::nullopt, std::nullopt});
             if (!client->connect()) return -1;
         }
-        if (!wait_caught_up(s)) return -1;
+        if (!wait_caught_up(s, member, last_update)) return -1;
         switch (kind_of(k, s.options.messages)) {
             case Kind::update: {
                 json::object data = bench::deck_summary(
@@ -130,7 +130,6 @@ long run_client(Shared& s, int index) {
                 client->send(R"({"action":"authorization:reset"})");
                 break;
         }
-        ++s.expected_writes;
         ++s.sent;
     }
     client->wait_sent();

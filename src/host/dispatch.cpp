@@ -103,9 +103,22 @@ boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink li
     } else {
         link.merge_global_settings({});
     }
-    for (const auto& action : registry.all()) {
-        co_await action->did_receive_global_settings(event, link);
-    }
+    // Echoes that come faster than the keys redraw must not pile up redraws: a running
+    // broadcast takes them in with one more round.
+    if (!link.begin_redraw()) co_return;
+    struct GiveUp {
+        const HostLink& link;
+        bool done = false;
+        ~GiveUp() {
+            if (!done) link.end_redraw();
+        }
+    } turn{link};
+    do {
+        for (const auto& action : registry.all()) {
+            co_await action->did_receive_global_settings(event, link);
+        }
+    } while (link.redraw_again());
+    turn.done = true;
 }
 
 // Calls `op` on every registered action, one after another.

@@ -90,6 +90,10 @@ struct HostLink::State {
     util::AsyncMutex press_lock;
     std::unordered_map<std::string, KeyPressRecord> presses;  // press_lock
 
+    std::mutex redraw_mutex;
+    bool redraw_running = false;  // redraw_mutex
+    bool redraw_pending = false;  // redraw_mutex
+
     std::mutex releases_mutex;
     std::unordered_map<std::string, std::uint64_t> releases;  // releases_mutex
 
@@ -314,6 +318,32 @@ void HostLink::merge_global_settings(const json::object& settings) const {
         }
     }
     state_->global_loaded.open();
+}
+
+bool HostLink::begin_redraw() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    if (state_->redraw_running) {
+        state_->redraw_pending = true;
+        return false;
+    }
+    state_->redraw_running = true;
+    return true;
+}
+
+bool HostLink::redraw_again() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    if (state_->redraw_pending) {
+        state_->redraw_pending = false;
+        return true;
+    }
+    state_->redraw_running = false;
+    return false;
+}
+
+void HostLink::end_redraw() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    state_->redraw_running = false;
+    state_->redraw_pending = false;
 }
 
 boost::asio::awaitable<util::AsyncMutex::Guard> HostLink::lock_presses() const {

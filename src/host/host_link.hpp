@@ -121,6 +121,14 @@ public:
     // Members the plugin has written keep the plugin's value: the plugin is the only writer of
     // the document, so an echo can only be as new as the cache or older.
     void merge_global_settings(const boost::json::object& settings) const;
+    // Redraws after global-settings echoes: one broadcast at a time. begin_redraw() is true when
+    // the caller is to broadcast; false when a broadcast is running, which then runs once more
+    // (every action reads the cache, so one more round shows every echo merged meanwhile).
+    // After each round the broadcaster asks redraw_again(): true while echoes came meanwhile.
+    // end_redraw() gives the turn up without a further round (a round that failed).
+    bool begin_redraw() const;
+    bool redraw_again() const;
+    void end_redraw() const;
     boost::asio::awaitable<util::AsyncMutex::Guard> lock_presses() const;
     // Caller holds the press lock.
     std::optional<KeyPressRecord> press_record(const std::string& context) const;

@@ -62,7 +62,7 @@ public:
     }
     asio::awaitable<void> did_receive_global_settings(HostEvent, HostLink) override {
         record("did_receive_global_settings");
-        co_return;
+        co_await hold(hold_global);
     }
     asio::awaitable<void> device_did_connect(HostEvent e, HostLink) override {
         record("device_did_connect " + e.device);
@@ -96,6 +96,7 @@ public:
 
     std::chrono::milliseconds hold_will_appear{0};
     std::chrono::milliseconds hold_long_press{0};
+    std::chrono::milliseconds hold_global{0};
 
 private:
     void record(std::string call) {
@@ -309,6 +310,28 @@ TEST_F(Dispatch, GlobalSettingsAreMergedMemberByMemberAndReachEveryAction) {
         EXPECT_EQ(r->take(), (Calls{"did_receive_global_settings", "did_receive_global_settings"}));
     }
     EXPECT_TRUE(sent().empty());  // merging queues nothing to the host
+}
+
+TEST_F(Dispatch, EchoesDuringARedrawAreTakenInByOneMoreRound) {
+    held->hold_global = std::chrono::milliseconds(100);
+    host_event_global({{"A", 1}});
+    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
+    for (int i = 2; i <= 4; ++i) host_event_global({{"A", i}});  // while the first round holds
+    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":4})"));
+    EXPECT_TRUE(held->take().empty());
+    EXPECT_TRUE(plain->take().empty());
+
+    advance(std::chrono::milliseconds(100));  // the first round ends; one more takes in 2 to 4
+    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
+    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
+    advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
+    EXPECT_TRUE(held->take().empty());
+
+    host_event_global({{"A", 5}});  // nothing running: the next echo broadcasts at once
+    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
+    advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
 }
 
 TEST_F(Dispatch, SetGlobalSettingsWaitsForTheFirstMergeThenSendsTheWholeCache) {
