@@ -15,6 +15,8 @@
 #include "util/item_tile.hpp"
 #include "util/key_draws.hpp"
 #include "util/report_failure.hpp"
+#include "util/text_line.hpp"
+#include "util/utf8_prefix.hpp"
 #include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
@@ -74,7 +76,9 @@ boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<Loadout
 }
 
 std::string loadout_title(std::string_view label) {
-    std::string title(label);
+    // The host draws the title on a key: a label from the web app is cut to what a key shows,
+    // so a huge one is not sent to the host at every redraw.
+    std::string title(util::utf8_prefix(label, util::max_text_chars));
     std::replace(title.begin(), title.end(), ' ', '\n');
     return title;
 }

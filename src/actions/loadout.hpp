@@ -26,7 +26,8 @@ struct LoadoutSettings {
 boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<LoadoutSettings>,
                                                   const boost::json::value& value);
 
-// The key's title for a label: every space becomes a line break, one word per line.
+// The key's title for a label: its first characters as far as a key text shows (see
+// util::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
 // Draws a loadout key: its icon tile (none when unset or not fetched), then the label as title

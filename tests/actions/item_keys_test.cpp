@@ -13,6 +13,7 @@
 #include "shared/plugin_state.hpp"
 #include "support/manual_clock.hpp"
 #include "util/report_failure.hpp"
+#include "util/text_line.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -248,6 +249,13 @@ TEST(LoadoutTitle, EverySpaceBecomesALineBreak) {
         {"two  spaces ", "two\n\nspaces\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(actions::loadout_title(c.label), c.title) << c.label;
+}
+
+TEST(LoadoutTitle, AHugeLabelIsCutToTheCharactersAKeyShows) {
+    std::string label = "\xC3\xA9";  // é, two bytes: the cut never splits it
+    label += std::string(1 << 20, 'x');
+    const std::string title = actions::loadout_title(label);
+    EXPECT_EQ(title, "\xC3\xA9" + std::string(util::max_text_chars - 1, 'x'));
 }
 
 TEST(LoadoutDraw, ImageFirstThenTheLabelAsTitle) {
