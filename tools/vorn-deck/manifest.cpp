@@ -30,6 +30,50 @@ bool flag_of(const json::object& object, std::string_view key) {
     return value && value->is_bool() && value->get_bool();
 }
 
+// RFC 7386: members of the patch replace those of the target, objects merge member by member,
+// null removes.
+void merge_patch(json::value& target, const json::value& patch) {
+    if (!patch.is_object()) {
+        target = patch;
+        return;
+    }
+    if (!target.is_object()) target = json::object{};
+    json::object& object = target.get_object();
+    for (const auto& [key, value] : patch.get_object()) {
+        if (value.is_null()) {
+            object.erase(key);
+        } else {
+            merge_patch(object[key], value);
+        }
+    }
+}
+
+#if defined(__APPLE__)
+constexpr const char* platform_manifest = "manifest.macos.json";
+constexpr const char* platform_code_path = "CodePathMac";
+#elif defined(_WIN32)
+constexpr const char* platform_manifest = "manifest.windows.json";
+constexpr const char* platform_code_path = "CodePathWin";
+#else
+constexpr const char* platform_manifest = "manifest.linux.json";
+constexpr const char* platform_code_path = "CodePathLin";
+#endif
+
+json::value parse_json(std::string_view text, const std::string& what) {
+    // A file saved with a byte-order mark is still read, as hosts do.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    boost::system::error_code ec;
+    json::value value = json::parse(text, ec);
+    if (ec || !value.is_object()) throw std::runtime_error(what + ": not a JSON object");
+    return value;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 ManifestAction read_action(const json::object& object) {
     ManifestAction action;
     action.uuid = required_text(object, "UUID", "an action");
@@ -64,17 +108,17 @@ std::optional<std::string> PluginManifest::inspector_of(const ManifestAction& ac
 }
 
 PluginManifest parse_manifest(std::string_view text) {
-    boost::system::error_code ec;
-    // A manifest saved with a byte-order mark is still read, as hosts do.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const json::value value = json::parse(text, ec);
-    if (ec || !value.is_object()) throw std::runtime_error("manifest: not a JSON object");
+    return manifest_from(parse_json(text, "manifest"));
+}
+
+PluginManifest manifest_from(const json::value& value) {
     const json::object& object = value.get_object();
     PluginManifest manifest;
     manifest.uuid = required_text(object, "UUID", "the plugin");
     manifest.name = text_of(object, "Name").value_or(manifest.uuid);
     manifest.version = text_of(object, "Version").value_or("0.0.0.0");
-    manifest.code_path = required_text(object, "CodePath", "the plugin");
+    manifest.code_path = text_of(object, platform_code_path)
+                             .value_or(required_text(object, "CodePath", "the plugin"));
     manifest.property_inspector = text_of(object, "PropertyInspectorPath");
     const json::value* actions = object.if_contains("Actions");
     if (!actions || !actions->is_array()) throw std::runtime_error("manifest: no Actions");
@@ -95,10 +139,12 @@ std::string find_image_file(const std::filesystem::path& folder, const std::stri
 }
 
 PluginManifest read_manifest(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "manifest.json", std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + (folder / "manifest.json").string());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PluginManifest manifest = parse_manifest(text);
+    json::value merged = parse_json(read_text(folder / "manifest.json"), "manifest.json");
+    std::error_code ec;
+    if (std::filesystem::exists(folder / platform_manifest, ec)) {
+        merge_patch(merged, parse_json(read_text(folder / platform_manifest), platform_manifest));
+    }
+    PluginManifest manifest = manifest_from(merged);
     for (auto& action : manifest.actions) {
         action.icon_file = find_image_file(folder, action.icon);
         for (auto& state : action.states) state.image_file = find_image_file(folder, state.image);

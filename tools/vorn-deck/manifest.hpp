@@ -42,12 +42,16 @@ struct PluginManifest {
     std::optional<std::string> inspector_of(const ManifestAction& action) const;
 };
 
-// Reads `<folder>/manifest.json`; throws std::runtime_error naming what is wrong when the file
-// cannot be read or lacks UUID, CodePath or an action's UUID and States.
+// Reads `<folder>/manifest.json` with the platform's manifest (manifest.linux.json on Linux)
+// merged over it as Linux hosts do, and finds the image files; the executable is the
+// platform's code path (CodePathLin on Linux), else CodePath. Throws std::runtime_error
+// naming what is wrong when a file cannot be read or the manifest lacks UUID, CodePath or an
+// action's UUID and States.
 PluginManifest read_manifest(const std::filesystem::path& folder);
 
-// The same from the text of a manifest; image files are not looked for.
+// The same from the text of one manifest; image files are not looked for.
 PluginManifest parse_manifest(std::string_view text);
+PluginManifest manifest_from(const boost::json::value& manifest);
 
 // The file a manifest image path without extension names in `folder`, as hosts find it: the
 // high-resolution PNG, the PNG, then the SVG; empty when there is none.
