@@ -9,7 +9,7 @@ export const CHROMIUM_FLAGS = [
 
 export async function launchBrowser(profileDir, viewport = { width: 1600, height: 1000 }) {
   return chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    executablePath: process.env.VORN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS,
     viewport,
