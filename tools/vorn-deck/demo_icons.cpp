@@ -9,16 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "demo_glyphs.hpp"
+
 namespace vorn_deck {
 namespace json = boost::json;
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-struct Colour {
-    double r = 1, g = 1, b = 1;
-};
 
 Colour colour_of(std::string_view hex) {
     if (hex.size() != 7 || hex[0] != '#') throw std::runtime_error("catalogue: bad colour");
@@ -68,32 +66,6 @@ private:
     int size_;
 };
 
-void set(cairo_t* cr, Colour c, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-void polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
-    bool first = true;
-    for (auto [x, y] : points) {
-        if (first) {
-            cairo_move_to(cr, x, y);
-        } else {
-            cairo_line_to(cr, x, y);
-        }
-        first = false;
-    }
-    cairo_close_path(cr);
-}
-
-void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
-    cairo_close_path(cr);
-}
-
 // The dark backdrop of an icon: a diagonal gradient from the dark colour to a lifted shade,
 // with a soft light behind the glyph.
 void backdrop(cairo_t* cr, Colour light, Colour dark) {
@@ -112,173 +84,10 @@ void backdrop(cairo_t* cr, Colour light, Colour dark) {
     cairo_pattern_destroy(glow);
 }
 
-// Fills the current path in `light` with a thin dark outline.
-void ink(cairo_t* cr, Colour light, Colour dark) {
-    set(cr, light);
-    cairo_fill_preserve(cr);
-    set(cr, dark, 0.8);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-}
-
-void glyph(cairo_t* cr, std::string_view name, Colour light, Colour dark) {
-    cairo_save(cr);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    if (name == "rifle") {
-        cairo_translate(cr, 48, 50);
-        cairo_rotate(cr, -0.35);
-        cairo_translate(cr, -48, -50);
-        polygon(cr, {{8, 54},
-                     {28, 45},
-                     {34, 40},
-                     {70, 40},
-                     {70, 44},
-                     {90, 44},
-                     {90, 49},
-                     {66, 49},
-                     {60, 55},
-                     {57, 67},
-                     {49, 67},
-                     {50, 56},
-                     {37, 56},
-                     {30, 61},
-                     {10, 63}});
-        ink(cr, light, dark);
-        rounded(cr, 42, 33, 18, 5, 2);
-        ink(cr, light, dark);
-    } else if (name == "pistol") {
-        polygon(cr, {{20, 32},
-                     {80, 32},
-                     {80, 45},
-                     {52, 45},
-                     {48, 52},
-                     {46, 74},
-                     {30, 74},
-                     {33, 52},
-                     {20, 47}});
-        ink(cr, light, dark);
-        cairo_arc(cr, 46, 39, 6, 0, 2 * pi);
-        set(cr, dark, 0.7);
-        cairo_fill(cr);
-    } else if (name == "sword") {
-        cairo_translate(cr, 48, 48);
-        cairo_rotate(cr, -pi / 4);
-        polygon(cr, {{-5, -30}, {0, -44}, {5, -30}, {5, 14}, {-5, 14}});
-        ink(cr, light, dark);
-        rounded(cr, -16, 14, 32, 6, 2);
-        ink(cr, light, dark);
-        rounded(cr, -3.5, 20, 7, 16, 2);
-        ink(cr, light, dark);
-        cairo_arc(cr, 0, 40, 5, 0, 2 * pi);
-        ink(cr, light, dark);
-    } else if (name == "bow") {
-        set(cr, light);
-        cairo_set_line_width(cr, 7);
-        cairo_arc(cr, 66, 48, 38, 0.72 * pi, 1.28 * pi);
-        cairo_stroke(cr);
-        const double x = 66 + 38 * std::cos(0.72 * pi);
-        cairo_set_line_width(cr, 1.5);
-        cairo_move_to(cr, x, 48 + 38 * std::sin(0.72 * pi));
-        cairo_line_to(cr, x, 48 - 38 * std::sin(0.72 * pi));
-        cairo_stroke(cr);
-        cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 14, 48);
-        cairo_line_to(cr, 80, 48);
-        cairo_stroke(cr);
-        polygon(cr, {{90, 48}, {78, 41}, {78, 55}});
-        ink(cr, light, dark);
-    } else if (name == "launcher") {
-        cairo_translate(cr, 48, 46);
-        cairo_rotate(cr, -0.25);
-        rounded(cr, -40, -10, 80, 20, 5);
-        ink(cr, light, dark);
-        rounded(cr, 30, -13, 10, 26, 3);
-        ink(cr, light, dark);
-        rounded(cr, -8, 10, 10, 18, 2);
-        ink(cr, light, dark);
-        rounded(cr, -18, -17, 14, 7, 2);
-        ink(cr, light, dark);
-    } else if (name == "helmet") {
-        cairo_move_to(cr, 18, 66);
-        cairo_arc(cr, 48, 50, 30, pi, 2 * pi);
-        cairo_line_to(cr, 78, 66);
-        cairo_line_to(cr, 66, 78);
-        cairo_line_to(cr, 30, 78);
-        cairo_close_path(cr);
-        ink(cr, light, dark);
-        polygon(cr, {{24, 50}, {72, 50}, {66, 63}, {30, 63}});
-        set(cr, dark, 0.85);
-        cairo_fill(cr);
-        set(cr, dark, 0.5);
-        cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 48, 21);
-        cairo_line_to(cr, 48, 46);
-        cairo_stroke(cr);
-    } else if (name == "gauntlet") {
-        for (int i = 0; i < 4; ++i) {
-            rounded(cr, 27 + 11 * i, 18 + (i == 0 || i == 3 ? 5 : 0), 10, 22, 4);
-            ink(cr, light, dark);
-        }
-        rounded(cr, 25, 34, 46, 32, 9);
-        ink(cr, light, dark);
-        rounded(cr, 31, 66, 34, 14, 3);
-        ink(cr, light, dark);
-    } else if (name == "chest") {
-        polygon(cr,
-                {{18, 26}, {37, 18}, {48, 27}, {59, 18}, {78, 26}, {74, 60}, {48, 80}, {22, 60}});
-        ink(cr, light, dark);
-        set(cr, dark, 0.6);
-        cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 48, 30);
-        cairo_line_to(cr, 48, 74);
-        cairo_move_to(cr, 28, 44);
-        cairo_line_to(cr, 68, 44);
-        cairo_stroke(cr);
-    } else if (name == "sun") {
-        for (int i = 0; i < 12; ++i) {
-            const double a = i * pi / 6;
-            cairo_move_to(cr, 48 + 22 * std::cos(a), 48 + 22 * std::sin(a));
-            cairo_line_to(cr, 48 + 36 * std::cos(a + 0.13), 48 + 36 * std::sin(a + 0.13));
-            cairo_line_to(cr, 48 + 36 * std::cos(a - 0.13), 48 + 36 * std::sin(a - 0.13));
-            cairo_close_path(cr);
-        }
-        ink(cr, light, dark);
-        cairo_arc(cr, 48, 48, 18, 0, 2 * pi);
-        ink(cr, light, dark);
-    } else if (name == "eye") {
-        cairo_move_to(cr, 12, 48);
-        cairo_curve_to(cr, 30, 22, 66, 22, 84, 48);
-        cairo_curve_to(cr, 66, 74, 30, 74, 12, 48);
-        cairo_close_path(cr);
-        ink(cr, light, dark);
-        cairo_arc(cr, 48, 48, 12, 0, 2 * pi);
-        set(cr, dark);
-        cairo_fill(cr);
-        cairo_arc(cr, 52, 44, 3.5, 0, 2 * pi);
-        set(cr, light);
-        cairo_fill(cr);
-    } else if (name == "shield") {
-        cairo_move_to(cr, 20, 18);
-        cairo_line_to(cr, 76, 18);
-        cairo_curve_to(cr, 78, 50, 66, 70, 48, 82);
-        cairo_curve_to(cr, 30, 70, 18, 50, 20, 18);
-        cairo_close_path(cr);
-        ink(cr, light, dark);
-        polygon(cr, {{48, 28}, {58, 48}, {48, 68}, {38, 48}});
-        set(cr, dark, 0.7);
-        cairo_fill(cr);
-    } else if (name == "bolt") {
-        polygon(cr, {{56, 8}, {24, 54}, {44, 54}, {36, 88}, {72, 38}, {52, 38}, {62, 8}});
-        ink(cr, light, dark);
-    }
-    cairo_restore(cr);
-}
-
 std::string item_icon(std::string_view glyph_name, Colour light, Colour dark) {
     Canvas canvas(96);
     backdrop(canvas.cr(), light, dark);
-    glyph(canvas.cr(), glyph_name, light, dark);
+    draw_glyph(canvas.cr(), glyph_name, light, dark);
     return canvas.png();
 }
 
@@ -287,14 +96,14 @@ std::string loadout_icon(std::string_view glyph_name, Colour light, Colour dark)
     cairo_t* cr = canvas.cr();
     backdrop(cr, light, dark);
     // An emblem ring around the glyph.
-    set(cr, light, 0.55);
+    set_colour(cr, light, 0.55);
     cairo_set_line_width(cr, 3);
     cairo_arc(cr, 48, 48, 42, 0, 2 * pi);
     cairo_stroke(cr);
     cairo_translate(cr, 48, 48);
     cairo_scale(cr, 0.7, 0.7);
     cairo_translate(cr, -48, -48);
-    glyph(cr, glyph_name, light, dark);
+    draw_glyph(cr, glyph_name, light, dark);
     return canvas.png();
 }
 
@@ -303,14 +112,14 @@ std::string element_icon(std::string_view name, Colour colour) {
     cairo_t* cr = canvas.cr();
     const Colour dark{0.08, 0.08, 0.1};
     cairo_arc(cr, 48, 48, 44, 0, 2 * pi);
-    set(cr, dark);
+    set_colour(cr, dark);
     cairo_fill(cr);
     cairo_arc(cr, 48, 48, 38, 0, 2 * pi);
-    set(cr, colour);
+    set_colour(cr, colour);
     cairo_fill(cr);
     cairo_set_line_width(cr, 6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    set(cr, dark);
+    set_colour(cr, dark);
     if (name == "kinetic") {
         cairo_arc(cr, 48, 48, 16, 0, 2 * pi);
         cairo_stroke(cr);
@@ -330,7 +139,7 @@ std::string element_icon(std::string_view name, Colour colour) {
         polygon(cr, {{48, 20}, {72, 48}, {48, 76}, {24, 48}});
         cairo_fill(cr);
         polygon(cr, {{48, 36}, {58, 48}, {48, 60}, {38, 48}});
-        set(cr, colour);
+        set_colour(cr, colour);
         cairo_fill(cr);
     } else if (name == "stasis") {
         for (int i = 0; i < 6; ++i) {
@@ -361,7 +170,7 @@ std::string overlay_icon(std::string_view name) {
     cairo_t* cr = canvas.cr();
     if (name == "masterwork") {
         const Colour gold{0.96, 0.78, 0.3};
-        set(cr, gold, 0.9);
+        set_colour(cr, gold, 0.9);
         cairo_set_line_width(cr, 3);
         cairo_rectangle(cr, 1.5, 1.5, 93, 93);
         cairo_stroke(cr);
@@ -369,7 +178,7 @@ std::string overlay_icon(std::string_view name) {
         cairo_fill(cr);
     } else {
         const Colour red{0.93, 0.33, 0.2};
-        set(cr, red, 0.95);
+        set_colour(cr, red, 0.95);
         polygon(cr, {{14, 72}, {22, 80}, {14, 88}, {6, 80}});
         cairo_fill(cr);
         cairo_rectangle(cr, 0, 92, 96, 4);
@@ -384,14 +193,14 @@ std::string artifact_icon(Colour light, Colour dark) {
     backdrop(cr, light, dark);
     cairo_set_line_width(cr, 2.5);
     for (int i = 0; i < 3; ++i) {
-        set(cr, light, 0.35 + 0.2 * i);
+        set_colour(cr, light, 0.35 + 0.2 * i);
         cairo_arc(cr, 48, 44, 34 - 9 * i, 0, 2 * pi);
         cairo_stroke(cr);
     }
     polygon(cr, {{48, 64}, {30, 30}, {66, 30}});
     ink(cr, light, dark);
     cairo_arc(cr, 48, 40, 5, 0, 2 * pi);
-    set(cr, dark);
+    set_colour(cr, dark);
     cairo_fill(cr);
     return canvas.png();
 }

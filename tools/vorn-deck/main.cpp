@@ -10,7 +10,9 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -43,6 +45,27 @@ tcp::acceptor listen_on_loopback(asio::io_context& io, unsigned short port) {
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen();
+    return acceptor;
+}
+
+// The icon host keeps its port from one run to the next when it can: the plugin caches icons
+// by their whole address, port included, and a new port each run would fill its cache anew.
+tcp::acceptor listen_for_icons(asio::io_context& io, const fs::path& data_dir) {
+    const fs::path file = data_dir / "icon-host-port";
+    unsigned short port = 0;
+    if (auto text = read_whole_file(file)) {
+        unsigned value = 0;
+        auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (ec == std::errc{} && value > 0 && value < 65536)
+            port = static_cast<unsigned short>(value);
+    }
+    tcp::acceptor acceptor(io);
+    try {
+        acceptor = listen_on_loopback(io, port);
+    } catch (const boost::system::system_error&) {
+        acceptor = listen_on_loopback(io, 0);
+    }
+    std::ofstream(file, std::ios::trunc) << acceptor.local_endpoint().port() << '\n';
     return acceptor;
 }
 
@@ -121,7 +144,7 @@ int run(const Options& options) {
     asio::io_context io;
     tcp::acceptor host_acceptor = listen_on_loopback(io, 0);
     tcp::acceptor page_acceptor = listen_on_loopback(io, options.port);
-    tcp::acceptor icon_acceptor = listen_on_loopback(io, 0);
+    tcp::acceptor icon_acceptor = listen_for_icons(io, options.data_dir);
     const unsigned short host_port = host_acceptor.local_endpoint().port();
     const unsigned short page_port = page_acceptor.local_endpoint().port();
     const unsigned short icon_port = icon_acceptor.local_endpoint().port();

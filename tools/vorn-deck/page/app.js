@@ -87,6 +87,8 @@ async function hello(message) {
   }
   state.hello = message;
   state.config = message.config;
+  // After a reconnection the simulator no longer shows the inspector this page showed.
+  if (inspector.context) inspector.closed(inspector.context);
   state.actions = new Map(message.actions.map((a) => [a.uuid, a]));
   $('device-name').textContent = message.deck.name;
   $('data-dir').textContent = `data: ${message.config.dataDir}`;

@@ -63,6 +63,7 @@ export class DeckView {
     slot.dataset.row = row;
     slot.dataset.column = column;
     slot.setAttribute('role', 'gridcell');
+    slot.tabIndex = -1;
     slot.addEventListener('click', () => {
       const action = this.armedAction();
       if (action) {

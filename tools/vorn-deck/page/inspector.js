@@ -39,6 +39,13 @@ export class InspectorPanel {
       // The host passes all five as strings; info and actionInfo as JSON text.
       connect.call(frame.contentWindow, String(this.config().hostPort), message.uuid, message.event,
         message.info, message.actionInfo);
+      // The panel grows with the page inside it.
+      const body = frame.contentDocument?.body;
+      if (body) {
+        const fit = () => { frame.style.height = `${Math.min(body.scrollHeight + 8, 640)}px`; };
+        new ResizeObserver(fit).observe(body);
+        fit();
+      }
     }, { once: true });
     frame.src = `/plugin/${message.path}`;
     this.body.replaceChildren(frame);

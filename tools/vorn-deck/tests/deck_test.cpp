@@ -108,6 +108,21 @@ TEST_F(DeckTest, ARegisteredPluginGetsTheDeviceAndEveryKeyWithItsSettings) {
     EXPECT_TRUE(frames(*second).empty());
 }
 
+TEST_F(DeckTest, TheNextPluginProcessReplacesTheConnectionOfTheOneBefore) {
+    auto before = registered_plugin();
+    deck_.plugin_starting("PLUGIN2");
+    EXPECT_TRUE(before->closed());
+    EXPECT_FALSE(deck_.plugin_connected());
+    EXPECT_EQ(deck_.expected().plugin_uuid, "PLUGIN2");
+    auto next = outbox();
+    deck_.plugin_registered(next);
+    EXPECT_FALSE(next->closed());
+    EXPECT_EQ(frames(*next).size(), 4u);
+    // The end of the old connection, read late, changes nothing.
+    deck_.plugin_closed(before);
+    EXPECT_TRUE(deck_.plugin_connected());
+}
+
 TEST_F(DeckTest, SettingsAreAnsweredAndStoredAsTheHostDoesWithoutEchoingThePluginsOwnWrites) {
     auto plugin = registered_plugin();
     from_plugin(R"({"event":"setSettings","context":")" + vault_ +

@@ -58,3 +58,15 @@ test('a click on the refresh key reaches the demo web app and shows the OK mark'
   const all = await deck.page.evaluate(() => window.vornDemo.requests);
   assert.equal(all.slice(before).filter((r) => r.action === 'refresh').length, 1);
 });
+
+test('the farming-mode key follows the web app: a press toggles it there and the plugin sets the state', async () => {
+  const farming = await findKey(deck.page, (key) => key.action === 'com.vorn.streamdeck.farming-mode');
+  const state = () => deck.page.evaluate((c) => window.vornDeck.deck.keys.get(c).state, farming);
+  assert.equal(await state(), 0);
+  await keyFace(deck.page, farming).click();
+  await waitForRequest(deck.page, (r) => r.action === 'farmingMode');
+  await deck.page.waitForFunction((c) => window.vornDeck.deck.keys.get(c).state === 1, farming,
+    { timeout: 20_000 });
+  const src = await keyFace(deck.page, farming).locator('img.face').getAttribute('src');
+  assert.match(src, /farming-mode-on/);
+});
