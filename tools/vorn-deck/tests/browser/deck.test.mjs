@@ -70,3 +70,24 @@ test('the farming-mode key follows the web app: a press toggles it there and the
   const src = await keyFace(deck.page, farming).locator('img.face').getAttribute('src');
   assert.match(src, /farming-mode-on/);
 });
+
+test('the keyboard presses the focused key, and two quick clicks are a double press', async () => {
+  const { page } = deck;
+  const search = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.search');
+  await keyFace(page, search).focus();
+  await page.keyboard.down(' ');
+  const request = await waitForRequest(page, (r) => r.action === 'search');
+  await page.keyboard.up(' ');
+  assert.equal(request.search, 'is:exotic is:weapon');
+
+  const loadout = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.loadout');
+  const { character } = await page.evaluate((c) => window.vornDeck.deck.keys.get(c).settings, loadout);
+  const count = await page.evaluate(() => window.vornDemo.requests.length);
+  await keyFace(page, loadout).dblclick();
+  await page.waitForFunction((n) =>
+    window.vornDemo.requests.slice(n).filter((r) => r.action === 'loadout').length === 2, count,
+  { timeout: 10_000 });
+  const sent = await page.evaluate((n) =>
+    window.vornDemo.requests.slice(n).filter((r) => r.action === 'loadout').map((r) => r.character), count);
+  assert.deepEqual(sent, [character, 'vault']);
+});
