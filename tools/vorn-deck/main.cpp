@@ -1,6 +1,8 @@
 // vorn-deck: a Stream Deck simulator that runs the plugin as the host does and shows its keys
 // in the browser, with a demo web app and a demo icon host so the keys have data to show.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -48,16 +50,19 @@ tcp::acceptor listen_on_loopback(asio::io_context& io, unsigned short port) {
     return acceptor;
 }
 
-// The icon host keeps its port from one run to the next when it can: the plugin caches icons
-// by their whole address, port included, and a new port each run would fill its cache anew.
-tcp::acceptor listen_for_icons(asio::io_context& io, const fs::path& data_dir) {
-    const fs::path file = data_dir / "icon-host-port";
+// A listener on the port used last time, kept in `<data_dir>/<name>`, or on a free one when that
+// is taken. The icon host keeps its port because the plugin caches icons by their whole
+// address, port included; the page keeps its port so that an open tab finds the simulator
+// again after a restart.
+tcp::acceptor listen_as_before(asio::io_context& io, const fs::path& data_dir, const char* name) {
+    const fs::path file = data_dir / name;
     unsigned short port = 0;
     if (auto text = read_whole_file(file)) {
         unsigned value = 0;
         auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-        if (ec == std::errc{} && value > 0 && value < 65536)
+        if (ec == std::errc{} && value > 0 && value < 65536) {
             port = static_cast<unsigned short>(value);
+        }
     }
     tcp::acceptor acceptor(io);
     try {
@@ -68,6 +73,27 @@ tcp::acceptor listen_for_icons(asio::io_context& io, const fs::path& data_dir) {
     std::ofstream(file, std::ios::trunc) << acceptor.local_endpoint().port() << '\n';
     return acceptor;
 }
+
+// Holds an exclusive lock on the data folder for the life of the process: two simulators
+// writing one store would undo each other's changes.
+class DataFolderLock {
+public:
+    explicit DataFolderLock(const fs::path& data_dir)
+        : fd_(::open((data_dir / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            throw std::runtime_error("another vorn-deck uses the data folder " + data_dir.string() +
+                                     " (give another with --data)");
+        }
+    }
+    ~DataFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // A port on 127.0.0.1 that was free a moment ago, for the plugin's companion server.
 unsigned short free_port(asio::io_context& io) {
@@ -123,6 +149,7 @@ asio::awaitable<int> take_screenshot(const Options& options, std::string url, De
 
 int run(const Options& options) {
     fs::create_directories(options.data_dir);
+    const DataFolderLock lock(options.data_dir);
     const PluginManifest manifest = read_manifest(options.plugin_dir);
     const std::string layout_text = read_text(options.layout);
     const DeckStore store(options.data_dir / "deck.json");
@@ -143,8 +170,10 @@ int run(const Options& options) {
     PageSite site;
     asio::io_context io;
     tcp::acceptor host_acceptor = listen_on_loopback(io, 0);
-    tcp::acceptor page_acceptor = listen_on_loopback(io, options.port);
-    tcp::acceptor icon_acceptor = listen_for_icons(io, options.data_dir);
+    tcp::acceptor page_acceptor = options.port != 0
+                                      ? listen_on_loopback(io, options.port)
+                                      : listen_as_before(io, options.data_dir, "page-port");
+    tcp::acceptor icon_acceptor = listen_as_before(io, options.data_dir, "icon-host-port");
     const unsigned short host_port = host_acceptor.local_endpoint().port();
     const unsigned short page_port = page_acceptor.local_endpoint().port();
     const unsigned short icon_port = icon_acceptor.local_endpoint().port();

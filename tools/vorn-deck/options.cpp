@@ -47,7 +47,7 @@ Runs the plugin against a simulated Stream Deck shown in the browser.
   --plugin DIR       the plugin folder (default: this build's)
   --layout FILE      the deck's first layout (default: every action placed)
   --data DIR         where the deck, its settings and the local CA are kept
-  --port N           the page's port on 127.0.0.1 (default: a free one)
+  --port N           the page's port on 127.0.0.1 (default: the last one, else a free one)
   --reset            forget the stored deck and settings, start from the layout
   --screenshot FILE  render the page headless once the demo data has arrived, then exit
   --page DIR         the page's files

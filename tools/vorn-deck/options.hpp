@@ -15,7 +15,7 @@ struct Options {
     std::filesystem::path page_dir;     // the page's files
     std::filesystem::path scripts_dir;  // the screenshot script
     std::filesystem::path tools_dir;    // where vorn-deck-open is
-    unsigned short port = 0;            // the page's port; 0 for a free one
+    unsigned short port = 0;            // the page's port; 0: the last run's if free, else any
     std::optional<std::filesystem::path> screenshot;
     bool reset = false;  // forget the stored deck and start from the layout
     bool help = false;

@@ -47,6 +47,23 @@ asio::awaitable<Seen> connect_and_send(unsigned short port, std::string first,
     co_return Seen{beast::buffers_to_string(buffer.data()), std::nullopt};
 }
 
+// Four clients one after the other: two wrong first frames, the plugin, the plugin again.
+asio::awaitable<void> four_clients(unsigned short port, tcp::acceptor& acceptor,
+                                   std::vector<std::shared_ptr<WebSocket>>& clients,
+                                   std::vector<Seen>& seen) {
+    seen.push_back(co_await connect_and_send(port, R"({"event":"registerPlugin","uuid":"WRONG"})",
+                                             clients[0]));
+    seen.push_back(co_await connect_and_send(
+        port, R"({"event":"getGlobalSettings","context":"FEEDC0DE"})", clients[1]));
+    seen.push_back(co_await connect_and_send(
+        port, R"({"event":"registerPlugin","uuid":"FEEDC0DE"})", clients[2]));
+    // The plugin is registered: the same registration again is refused.
+    seen.push_back(co_await connect_and_send(
+        port, R"({"event":"registerPlugin","uuid":"FEEDC0DE"})", clients[3]));
+    acceptor.close();
+    for (auto& c : clients) beast::get_lowest_layer(*c).close();
+}
+
 TEST(HostPort, AConnectionThatDoesNotRegisterAsExpectedIsClosedAndTheExpectedOneIsServed) {
     test::TempFolder folder;
     asio::io_context io;
@@ -60,24 +77,9 @@ TEST(HostPort, AConnectionThatDoesNotRegisterAsExpectedIsClosedAndTheExpectedOne
 
     std::vector<std::shared_ptr<WebSocket>> clients(4);
     std::vector<Seen> seen;
-    asio::co_spawn(
-        io,
-        [&]() -> asio::awaitable<void> {
-            seen.push_back(co_await connect_and_send(
-                port, R"({"event":"registerPlugin","uuid":"WRONG"})", clients[0]));
-            seen.push_back(co_await connect_and_send(
-                port, R"({"event":"getGlobalSettings","context":"FEEDC0DE"})", clients[1]));
-            seen.push_back(co_await connect_and_send(
-                port, R"({"event":"registerPlugin","uuid":"FEEDC0DE"})", clients[2]));
-            // The plugin is registered: the same registration again is refused.
-            seen.push_back(co_await connect_and_send(
-                port, R"({"event":"registerPlugin","uuid":"FEEDC0DE"})", clients[3]));
-            acceptor.close();
-            for (auto& c : clients) beast::get_lowest_layer(*c).close();
-        }(),
-        [](std::exception_ptr e) {
-            if (e) std::rethrow_exception(e);
-        });
+    asio::co_spawn(io, four_clients(port, acceptor, clients, seen), [](std::exception_ptr e) {
+        if (e) std::rethrow_exception(e);
+    });
     io.run_for(std::chrono::seconds(30));
 
     ASSERT_EQ(seen.size(), 4u);
