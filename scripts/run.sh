@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plugin folder in release and prints where it is.
+# Installs what is missing, builds the plugin and the deck simulator (release, only those), and
+# starts the simulator: it runs the plugin as the Stream Deck application does and prints the
+# address of a page that shows the deck live. Arguments go to vorn-deck, for example
+#   bash scripts/run.sh --screenshot deck.png   # render the page headless once, then exit
+#   bash scripts/run.sh --port 8080 --reset
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+root=$PWD
 
 bash scripts/setup.sh
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 cmake --preset release >/dev/null
-cmake --build build/release -j "$(nproc)"
-echo "plugin folder: $PWD/build/release/com.vorn.streamdeck.sdPlugin"
+cmake --build build/release -j "$(nproc)" --target vorn_plugin_files vorn-deck
+echo "plugin folder: $root/build/release/com.vorn.streamdeck.sdPlugin"
+
+# Relative paths in the arguments are the caller's.
+cd "$caller"
+exec "$root/build/release/tools/vorn-deck/vorn-deck" "$@"

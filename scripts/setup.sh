@@ -11,6 +11,8 @@ packages=(
   libspng-dev libjpeg62-turbo-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 procps
+  # The package test unpacks the plugin's zip as a player's system does, modes included.
+  unzip
   # Browser tests of the pages (playwright-core drives Debian's Chromium).
   chromium
   # Only to render the plugin's images again (plugin/art/render.py).

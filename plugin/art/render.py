@@ -367,6 +367,12 @@ def glyph_vault(c):
             f'<rect x="68" y="84" width="14" height="10" fill="{c}"/>')
 
 
+def glyph_postmaster(c):
+    # The envelope's folds are cut out, so the icon stays one colour on transparent.
+    return (f'<mask id="fold">{emblem_envelope("#fff", "#000")}</mask>'
+            f'<rect width="100" height="100" fill="{c}" mask="url(#fold)"/>')
+
+
 def glyph_vorn(c):
     return (f'<polygon points="8,14 30,14 50,66 70,14 92,14 60,90 40,90" fill="{c}"/>')
 
@@ -379,14 +385,45 @@ ACTIONS = {
     "vault": glyph_vault,
     "metrics": glyph_metrics,
     "farming-mode": lambda c: glyph_farming(c, False),
-    "farming-mode-on": lambda c: glyph_farming("#7ddc6a", True),
     "pull-item": glyph_pull,
     "loadout": glyph_loadout,
-    "postmaster": lambda c: emblem_envelope(c, "#1b1b1b"),
+    "postmaster": glyph_postmaster,
     "rotation": glyph_rotation,
     "power": lambda c: emblem_power(c, "none"),
     "page": glyph_page,
 }
+
+
+# ---------------------------------------------------------------------------------------------
+# Key faces (72 and 144 pixels): what the host shows on a key before the plugin draws it, or
+# when the plugin clears the key's image, and the two states of the farming-mode key. Each is
+# the action's glyph in white on a dark field of the action's colour.
+
+
+KEYS = {
+    "refresh": ("#2f6f9e", glyph_refresh),
+    "app": ("#3b4f8f", glyph_app),
+    "search": ("#5a4a9e", glyph_search),
+    "randomize": ("#8e3a6e", glyph_randomize),
+    "vault": ("#2e5d8c", glyph_vault),
+    "metrics": ("#2f8a4a", glyph_metrics),
+    "farming-mode": ("#4f565f", lambda c: glyph_farming(c, False)),
+    "farming-mode-on": ("#2f8a3a", lambda c: glyph_farming("#b6f2a4", True)),
+    "pull-item": ("#5b3a86", glyph_pull),
+    "loadout": ("#3e5470", glyph_loadout),
+    "postmaster": ("#6b5a34", glyph_postmaster),
+    "rotation": ("#2f7f84", glyph_rotation),
+    "power": ("#a07a1a", lambda c: emblem_power(c, "none")),
+    "page": ("#4a5568", glyph_page),
+}
+
+
+def key_face(colour, glyph):
+    return ['<defs><radialGradient id="face" cx="50%" cy="40%" r="75%">'
+            f'<stop offset="0" stop-color="{shade(colour, 0.95)}"/>'
+            f'<stop offset="1" stop-color="{shade(colour, 0.3)}"/></radialGradient></defs>',
+            '<rect width="144" height="144" fill="url(#face)"/>',
+            f'<g transform="translate(34 30) scale(0.76)">{glyph(WHITE)}</g>']
 
 
 def plugin_icon():
@@ -486,6 +523,11 @@ def main():
         parts = [glyph(WHITE)]
         render(f"actions/{name}", 20, 20, (100, 100), parts, stored=False)
         render(f"actions/{name}@2x", 40, 40, (100, 100), parts, stored=False)
+
+    for name, (colour, glyph) in KEYS.items():
+        parts = key_face(colour, glyph)
+        render(f"keys/{name}", 72, 72, (144, 144), parts, stored=False)
+        render(f"keys/{name}@2x", 144, 144, (144, 144), parts, stored=False)
 
     render("plugin", 256, 256, (100, 100), plugin_icon(), stored=False)
     render("plugin@2x", 512, 512, (100, 100), plugin_icon(), stored=False)

@@ -9,39 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "vorn-deck/local_ca.hpp"
+
 namespace plugin::test {
 
 namespace detail {
 struct IconServerState;
 }
 
-// A throw-away certificate authority made at run time (EC P-256, valid from an hour ago for a
-// week). Its certificate, written to a file, is what a client's SSL_CERT_FILE names to trust the
-// servers it issues for. Any thread once made.
-class TestCa {
+// The run-time certificate authority of the tests: its certificate, written to a file, is what
+// the plugin's SSL_CERT_FILE names to trust the icon servers it issues for.
+class TestCa : public vorn_deck::LocalCa {
 public:
-    explicit TestCa(const std::string& common_name = "Vorn test CA");
-    ~TestCa();
-    TestCa(const TestCa&) = delete;
-    TestCa& operator=(const TestCa&) = delete;
-
-    const std::string& certificate_pem() const { return certificate_pem_; }
-    // Writes the certificate in PEM to `file`, replacing it.
-    void write_certificate(const std::filesystem::path& file) const;
-
-    struct Issued {
-        std::string certificate_pem;
-        std::string private_key_pem;
-    };
-    // A server certificate and its key, signed by this CA, for the given DNS names and IP
-    // addresses (subject alternative names; at least one in all).
-    Issued issue(const std::vector<std::string>& dns_names,
-                 const std::vector<std::string>& ip_addresses) const;
-
-private:
-    struct Keys;
-    std::unique_ptr<Keys> keys_;
-    std::string certificate_pem_;
+    explicit TestCa(const std::string& common_name = "Vorn test CA") : LocalCa(common_name) {}
 };
 
 // How the server answers one request target.

@@ -1,0 +1,129 @@
+"use strict";
+
+// The pairing panel, on every page whose key needs the web app. It lists the web-app clients
+// waiting for a pairing (the global member "missing", kept by the plugin), sends the code the
+// user types for one of them, and can forget every pairing. Both go to the plugin under the
+// action "shared". The code field is emptied as soon as the code is sent; codes and tokens are
+// never shown or logged.
+(function () {
+  const inspector = window.vornInspector;
+  const panel = document.getElementById("pairing");
+  if (!panel) return;
+
+  const SHARED = "shared";
+  const CONFIRM_MS = 4000;
+  const REFRESH_MS = 2000;
+
+  panel.innerHTML = `
+    <h2 class="heading">Web app pairing</h2>
+    <div class="row" id="pairing-waiting">
+      <label class="label" for="pairing-client">Waiting</label>
+      <select class="value" id="pairing-client"></select>
+      <span class="value note" id="pairing-none">No web app is waiting to pair.</span>
+    </div>
+    <div class="row" id="pairing-code-row">
+      <label class="label" for="pairing-code">Code</label>
+      <div class="value group">
+        <input type="text" id="pairing-code" autocomplete="off" spellcheck="false"
+               placeholder="Pairing code">
+        <button type="button" id="pairing-send">Pair</button>
+      </div>
+    </div>
+    <div class="row hint" id="pairing-status-row" hidden>
+      <span class="label"></span>
+      <p class="value note" id="pairing-status" role="status"></p>
+    </div>
+    <div class="row">
+      <span class="label">Pairings</span>
+      <div class="value buttons">
+        <button type="button" id="pairing-reset">Forget all pairings</button>
+      </div>
+    </div>`;
+
+  const client = document.getElementById("pairing-client");
+  const none = document.getElementById("pairing-none");
+  const codeRow = document.getElementById("pairing-code-row");
+  const code = document.getElementById("pairing-code");
+  const pair = document.getElementById("pairing-send");
+  const status = document.getElementById("pairing-status");
+  const statusRow = document.getElementById("pairing-status-row");
+  const reset = document.getElementById("pairing-reset");
+  let confirmTimer = null;
+
+  function waitingIds(settings) {
+    const missing = settings && Array.isArray(settings.missing) ? settings.missing : [];
+    return missing.filter((id, i) => typeof id === "string" && id !== "" &&
+                                     missing.indexOf(id) === i);
+  }
+
+  function render(settings) {
+    const ids = waitingIds(settings);
+    const chosen = client.value;
+    client.replaceChildren(...ids.map((id) => {
+      const option = document.createElement("option");
+      option.value = id;
+      option.textContent = id;
+      return option;
+    }));
+    if (ids.includes(chosen)) client.value = chosen;
+    client.hidden = ids.length === 0;
+    none.hidden = ids.length !== 0;
+    codeRow.hidden = ids.length === 0;
+    updateButton();
+  }
+
+  function updateButton() {
+    pair.disabled = client.value === "" || code.value.trim() === "";
+  }
+
+  function say(text) {
+    status.textContent = text;
+    statusRow.hidden = text === "";
+  }
+
+  function refreshSoon() {
+    setTimeout(() => inspector.getGlobalSettings(), REFRESH_MS);
+  }
+
+  function sendCode() {
+    const id = client.value;
+    const text = code.value.trim();
+    if (id === "" || text === "") return;
+    inspector.sendToPlugin({ authorization: id, code: text }, SHARED);
+    code.value = "";
+    updateButton();
+    say("Code sent. The web app confirms the pairing.");
+    refreshSoon();
+  }
+
+  function disarmReset() {
+    clearTimeout(confirmTimer);
+    confirmTimer = null;
+    reset.textContent = "Forget all pairings";
+    reset.classList.remove("danger");
+  }
+
+  code.addEventListener("input", updateButton);
+  code.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") sendCode();
+  });
+  client.addEventListener("change", updateButton);
+  pair.addEventListener("click", sendCode);
+
+  // Forgetting every pairing cannot be undone: the first click asks, a second one does it.
+  reset.addEventListener("click", () => {
+    if (confirmTimer === null) {
+      reset.textContent = "Click again to forget all";
+      reset.classList.add("danger");
+      confirmTimer = setTimeout(disarmReset, CONFIRM_MS);
+      return;
+    }
+    disarmReset();
+    inspector.sendToPlugin({ resetAll: true }, SHARED);
+    say("All pairings forgotten. Each web app must pair again.");
+    refreshSoon();
+  });
+
+  render(null);
+  inspector.on("globalSettings", render);
+})();

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes com.vorn.streamdeck.streamDeckPlugin, the file a player opens to install the plugin: a zip
+# whose single top folder is com.vorn.streamdeck.sdPlugin/. The folder is first validated with
+# Elgato's CLI, which must report no error and no warning. The zip is written here rather than
+# with the CLI's own pack, which stores every file without its run bit: the executable keeps it.
+#
+#   scripts/package.sh                          builds the release preset, packages into build/
+#   scripts/package.sh PLUGIN_FOLDER [OUT_DIR]  packages a built folder (into OUT_DIR, default .)
+#
+# The plugin's run-time folders (cache/, logs/) are left out.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=com.vorn.streamdeck
+
+if [ $# -eq 0 ]; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+  cmake --preset release -S "$root" >/dev/null
+  cmake --build "$root/build/release" --target vorn_plugin_files
+  folder=$root/build/release/$name.sdPlugin
+  out=$root/build
+else
+  folder=$1
+  out=${2:-.}
+fi
+
+if [ ! -f "$folder/manifest.json" ]; then
+  echo "package: no plugin folder at $folder" >&2
+  exit 1
+fi
+cli=$root/node_modules/.bin/streamdeck
+if [ ! -x "$cli" ]; then
+  echo "package: Elgato's CLI is missing; run scripts/setup.sh" >&2
+  exit 1
+fi
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir "$stage/$name.sdPlugin"
+(cd "$folder" && tar --exclude=./cache --exclude=./logs -cf - .) |
+  (cd "$stage/$name.sdPlugin" && tar -xpf -)
+
+# The CLI exits 0 on warnings; a warning fails here too.
+if ! report=$("$cli" validate --no-update-check "$stage/$name.sdPlugin" 2>&1) ||
+   grep -qiE 'warning|error' <<<"$report"; then
+  echo "$report" >&2
+  echo "package: the plugin folder does not validate" >&2
+  exit 1
+fi
+
+mkdir -p "$out"
+target=$(cd "$out" && pwd)/$name.streamDeckPlugin
+python3 - "$stage" "$name.sdPlugin" "$target.partial" <<'EOF'
+import os, stat, sys, zipfile
+
+stage, top, target = sys.argv[1:]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
+    for folder, subfolders, files in os.walk(os.path.join(stage, top)):
+        subfolders.sort()
+        relative = os.path.relpath(folder, stage)
+        entry = zipfile.ZipInfo.from_file(folder, relative)
+        entry.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
+        archive.writestr(entry, b"")
+        for file in sorted(files):
+            path = os.path.join(folder, file)
+            entry = zipfile.ZipInfo.from_file(path, os.path.join(relative, file))
+            mode = 0o755 if os.stat(path).st_mode & 0o111 else 0o644
+            entry.external_attr = (stat.S_IFREG | mode) << 16
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            with open(path, "rb") as data:
+                archive.writestr(entry, data.read())
+EOF
+mv "$target.partial" "$target"
+echo "package: $target"

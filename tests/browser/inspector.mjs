@@ -1,0 +1,118 @@
+// Opens the plugin's property-inspector pages in headless Chromium the way the host does:
+// loads the page from the plugin folder, then calls its connectElgatoStreamDeckSocket with the
+// fake host's port, the page's uuid, the registration event, the info block and the key's
+// action info.
+
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+// The plugin folder the build assembled.
+export const pluginDir =
+  process.env.VORN_PLUGIN_DIR || path.join(repo, "build/release/com.vorn.streamdeck.sdPlugin");
+
+export const screenshotDir =
+  process.env.VORN_SCREENSHOT_DIR || path.join(os.tmpdir(), "vorn-inspector-screenshots");
+
+export const chromiumPath = process.env.VORN_CHROMIUM || "/usr/bin/chromium";
+
+// The width of the host's property-inspector panel.
+export const PANEL_WIDTH = 350;
+
+export function manifest() {
+  return JSON.parse(fs.readFileSync(path.join(pluginDir, "manifest.json"), "utf8"));
+}
+
+// The actions that have a page, with the page's path inside the plugin folder.
+export function pagesOfManifest() {
+  return manifest().Actions.filter((action) => action.PropertyInspectorPath).map((action) => ({
+    action: action.UUID,
+    file: action.PropertyInspectorPath,
+  }));
+}
+
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vorn-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    viewport: { width: PANEL_WIDTH, height: 560 },
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+const INFO = {
+  application: { font: ".AppleSystemUIFont", language: "en", platform: "mac",
+                 platformVersion: "14.4.1", version: "6.6.1.20596" },
+  plugin: { uuid: "com.vorn.streamdeck", version: "0.1.0.0" },
+  devicePixelRatio: 2,
+  colors: { buttonPressedBackgroundColor: "#303030FF", buttonPressedBorderColor: "#646464FF",
+            buttonPressedTextColor: "#969696FF", disabledColor: "#F7821B59",
+            highlightColor: "#F7821BFF", mouseDownColor: "#CF6304FF" },
+  devices: [{ id: "DEVICE-1", name: "Stream Deck", size: { columns: 5, rows: 3 }, type: 0 }],
+};
+
+let pages = 0;
+
+// Opens `file` (relative to the plugin folder) for a key of `action` holding `settings`, with
+// the host holding `globalSettings`, and waits until the page has registered and received the
+// global settings. Returns the page, its uuid, and the requests and errors it produced.
+export async function openInspector(browser, host, { file, action, settings = {},
+                                                     globalSettings = {} }) {
+  pages += 1;
+  const uuid = `PI-${pages}-${Math.random().toString(16).slice(2, 10)}`;
+  const context = `KEY-${pages}`;
+  host.globalSettings = globalSettings;
+  host.expect(uuid, { action, context, settings });
+
+  const page = await browser.context.newPage();
+  const requests = [];
+  const errors = [];
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+
+  await page.goto(pathToFileURL(path.join(pluginDir, file)).href);
+  const actionInfo = {
+    action,
+    context,
+    device: "DEVICE-1",
+    payload: { settings, coordinates: { column: 1, row: 0 }, controller: "Keypad",
+               isInMultiAction: false },
+  };
+  await page.evaluate(
+    ([port, id, info, actionInfoText]) =>
+      window.connectElgatoStreamDeckSocket(port, id, "registerPropertyInspector", info,
+                                           actionInfoText),
+    [String(host.port), uuid, JSON.stringify(INFO), JSON.stringify(actionInfo)]);
+  await page.waitForFunction(() => window.vornInspector.globalSettings !== null);
+  return { page, uuid, context, requests, errors };
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const file = path.join(screenshotDir, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
+}

@@ -1,0 +1,144 @@
+// The plugin folder the build assembled: its manifests for this platform, the files they name,
+// the sizes and colours the host expects of each image, and the copy step that keeps the
+// folder equal to its sources.
+
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { describe, test } from "node:test";
+import { pngPixels, pngSize } from "./png.mjs";
+
+const folder = process.env.VORN_PLUGIN_DIR;
+const sources = process.env.VORN_PLUGIN_SOURCE_DIR;
+const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
+
+const ACTIONS = ["refresh", "app", "search", "randomize", "vault", "metrics", "farming-mode",
+                 "pull-item", "loadout", "postmaster", "rotation", "power", "page"];
+
+function image(base, width) {
+  const file = path.join(folder, `${base}.png`);
+  const retina = path.join(folder, `${base}@2x.png`);
+  assert.deepEqual(pngSize(file), { width, height: width }, file);
+  assert.deepEqual(pngSize(retina), { width: width * 2, height: width * 2 }, retina);
+  return [file, retina];
+}
+
+// Monochrome white on transparent: every pixel that shows is white.
+function assertWhite(file) {
+  const { rgba } = pngPixels(file);
+  let shown = 0;
+  for (let i = 0; i < rgba.length; i += 4) {
+    if (rgba[i + 3] === 0) continue;
+    shown += 1;
+    assert.ok(rgba[i] >= 250 && rgba[i + 1] >= 250 && rgba[i + 2] >= 250,
+              `${file}: pixel ${i / 4} is ${[...rgba.subarray(i, i + 4)]}`);
+  }
+  assert.ok(shown > 0, `${file} is empty`);
+}
+
+function filesUnder(root) {
+  return fs.readdirSync(root, { recursive: true })
+    .filter((name) => fs.statSync(path.join(root, name)).isFile())
+    .map((name) => name.split(path.sep).join("/"));
+}
+
+describe("plugin folder", () => {
+  test("the manifest describes this build", () => {
+    const [major, minor = 0, patch = 0, tweak = 0] = process.env.VORN_PROJECT_VERSION.split(".");
+    assert.equal(manifest.Version, [major, minor, patch, tweak].join("."));
+    assert.equal(manifest.UUID, "com.vorn.streamdeck");
+    assert.equal(manifest.Category, manifest.Name);
+    assert.equal(manifest.SDKVersion, 2);
+    assert.deepEqual(manifest.OS.map((os) => os.Platform), ["mac", "windows"]);
+    assert.equal("URL" in manifest, false);
+    assert.equal("Nodejs" in manifest, false);
+  });
+
+  test("each code path names the executable of this build", () => {
+    const executable = path.join(folder, manifest.CodePath);
+    assert.ok(fs.statSync(executable).isFile());
+    const linux = path.join(folder, "manifest.linux.json");
+    if (process.platform === "linux") {
+      assert.ok(fs.statSync(executable).mode & 0o100, "the executable has no run bit");
+      assert.equal("CodePathMac" in manifest, false);
+      assert.equal("CodePathWin" in manifest, false);
+      assert.deepEqual(JSON.parse(fs.readFileSync(linux, "utf8")), {
+        CodePathLin: manifest.CodePath,
+        OS: [{ Platform: "linux", MinimumVersion: "0" }],
+      });
+    } else {
+      const own = process.platform === "darwin" ? "CodePathMac" : "CodePathWin";
+      assert.equal(manifest[own], manifest.CodePath);
+      assert.equal(fs.existsSync(linux), false);
+    }
+  });
+
+  test("every action is declared with its icon, key images and page", () => {
+    assert.deepEqual(manifest.Actions.map((a) => a.UUID),
+                     ACTIONS.map((name) => `com.vorn.streamdeck.${name}`));
+    for (const action of manifest.Actions) {
+      const name = action.UUID.replace("com.vorn.streamdeck.", "");
+      assert.ok(action.Name && action.Tooltip, name);
+      assert.deepEqual(action.Controllers, ["Keypad"], name);
+      for (const file of image(action.Icon, 20)) assertWhite(file);
+      for (const state of action.States) image(state.Image, 72);
+      if (action.PropertyInspectorPath) {
+        assert.ok(fs.statSync(path.join(folder, action.PropertyInspectorPath)).isFile(), name);
+      }
+      // The farming-mode key's state follows the web app, not the host's own toggling.
+      const twoStates = name === "farming-mode";
+      assert.equal(action.States.length, twoStates ? 2 : 1, name);
+      assert.equal(action.DisableAutomaticStates === true, twoStates, name);
+    }
+  });
+
+  test("the plugin and category icons have their sizes; the category's is white", () => {
+    image(manifest.Icon, 256);
+    for (const file of image(manifest.CategoryIcon, 28)) assertWhite(file);
+  });
+
+  test("the folder holds the sources and nothing that left them", () => {
+    const built = new Set(filesUnder(folder));
+    for (const file of filesUnder(sources)) assert.ok(built.has(file), file);
+    const known = new Set([...filesUnder(sources), "manifest.json", "manifest.linux.json",
+                           manifest.CodePath]);
+    for (const file of built) {
+      if (/^(cache|logs)\//.test(file)) continue;
+      assert.ok(known.has(file), `${file} is not a source of the folder`);
+    }
+  });
+
+  test("the copy step removes what left the sources, and keeps the executable and run data",
+       () => {
+    const dest = fs.mkdtempSync(path.join(os.tmpdir(), "vorn-assemble-"));
+    try {
+      const put = (name, text = "x") => {
+        fs.mkdirSync(path.dirname(path.join(dest, name)), { recursive: true });
+        fs.writeFileSync(path.join(dest, name), text);
+      };
+      put("images/keys/retired.png");
+      put("old-folder/inner/file.txt");
+      put("cache/0f/icon");
+      put("logs/plugin.log");
+      put("vorn-streamdeck");
+      const run = spawnSync(process.env.VORN_CMAKE, [
+        `-DSOURCE_DIR=${sources}`, `-DGENERATED_DIR=${process.env.VORN_PLUGIN_GENERATED_DIR}`,
+        `-DDEST_DIR=${dest}`, "-DKEEP=vorn-streamdeck|cache|logs",
+        "-P", process.env.VORN_ASSEMBLE_SCRIPT], { encoding: "utf8" });
+      assert.equal(run.status, 0, run.stderr);
+      const files = new Set(filesUnder(dest));
+      for (const gone of ["images/keys/retired.png", "old-folder/inner/file.txt"]) {
+        assert.equal(files.has(gone), false, gone);
+      }
+      assert.equal(fs.existsSync(path.join(dest, "old-folder")), false);
+      for (const kept of ["cache/0f/icon", "logs/plugin.log", "vorn-streamdeck", "manifest.json",
+                          "pi/pi.css", "images/keys/vault@2x.png"]) {
+        assert.ok(files.has(kept), kept);
+      }
+    } finally {
+      fs.rmSync(dest, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,218 @@
+#include "deck.hpp"
+
+#include <boost/json/serialize.hpp>
+
+#include "deck_frames.hpp"
+
+namespace vorn_deck {
+namespace json = boost::json;
+using namespace frames;
+
+namespace {
+
+constexpr std::size_t kept_log_lines = 400;
+
+std::string platform_name() {
+#if defined(__APPLE__)
+    return "mac";
+#elif defined(_WIN32)
+    return "windows";
+#else
+    return "linux";
+#endif
+}
+
+}  // namespace
+
+Deck::Deck(PluginManifest manifest, DeckStore store, DeckRecord record, PageConfig page_config)
+    : manifest_(std::move(manifest)),
+      store_(std::move(store)),
+      record_(std::move(record)),
+      page_config_(std::move(page_config)) {}
+
+std::string Deck::info_json() const {
+    const json::object info{
+        {"application", json::object{{"font", "Lato"},
+                                     {"language", "en"},
+                                     {"platform", platform_name()},
+                                     {"platformVersion", "1.0"},
+                                     {"version", "6.7.0.20000"}}},
+        {"plugin", json::object{{"uuid", manifest_.uuid}, {"version", manifest_.version}}},
+        {"devicePixelRatio", 2},
+        {"colors", json::object{{"buttonPressedBackgroundColor", "#303030FF"},
+                                {"buttonPressedBorderColor", "#646464FF"},
+                                {"buttonPressedTextColor", "#969696FF"},
+                                {"disabledColor", "#F7821B59"},
+                                {"highlightColor", "#F7821BFF"},
+                                {"mouseDownColor", "#CF6304FF"}}},
+        {"devices", json::array{json::object{{"id", record_.device_id},
+                                             {"name", record_.device_name},
+                                             {"size", json::object{{"columns", record_.columns},
+                                                                   {"rows", record_.rows}}},
+                                             {"type", 2}}}}};
+    return json::serialize(info);
+}
+
+ExpectedRegistrations Deck::expected() const {
+    ExpectedRegistrations expected;
+    expected.plugin_uuid = plugin_uuid_;
+    if (inspector_ && !inspector_->outbox) expected.inspector_uuid = inspector_->uuid;
+    return expected;
+}
+
+json::object Deck::key_payload(const KeyRecord& key) const {
+    json::object payload{{"settings", key.settings},
+                         {"coordinates", json::object{{"column", key.column}, {"row", key.row}}},
+                         {"controller", "Keypad"},
+                         {"isInMultiAction", false}};
+    const ManifestAction* action = manifest_.find(key.action);
+    if (action && action->states.size() > 1) payload["state"] = key.state;
+    return payload;
+}
+
+json::object Deck::key_envelope(std::string_view event, const KeyRecord& key) const {
+    return json::object{{"action", key.action},
+                        {"event", event},
+                        {"context", key.context},
+                        {"device", record_.device_id},
+                        {"payload", key_payload(key)}};
+}
+
+json::object Deck::key_event(std::string_view event, const KeyRecord& key) const {
+    if (event == "propertyInspectorDidAppear" || event == "propertyInspectorDidDisappear") {
+        return json::object{{"action", key.action},
+                            {"event", event},
+                            {"context", key.context},
+                            {"device", record_.device_id}};
+    }
+    return key_envelope(event, key);
+}
+
+void Deck::appear(const KeyRecord& key) {
+    to_plugin(key_envelope("willAppear", key));
+}
+
+void Deck::disappear(const KeyRecord& key) {
+    to_plugin(key_envelope("willDisappear", key));
+}
+
+void Deck::to_plugin(const json::value& frame) {
+    if (plugin_) plugin_->send(json::serialize(frame));
+}
+
+void Deck::to_inspector(const json::value& frame) {
+    if (inspector_ && inspector_->outbox) inspector_->outbox->send(json::serialize(frame));
+}
+
+void Deck::set_settings(KeyRecord& key, json::object settings) {
+    key.settings = std::move(settings);
+    save();
+    key_changed(key);
+}
+
+void Deck::set_global_settings(json::object settings) {
+    // The host stores the object it is given, whole: members left out are gone.
+    record_.global_settings = std::move(settings);
+    save();
+    to_pages(json::object{{"type", "global"}, {"settings", record_.global_settings}});
+}
+
+void Deck::save() {
+    try {
+        store_.save(record_);
+    } catch (const std::exception& e) {
+        log("host", std::string("cannot store the settings: ") + e.what());
+    }
+}
+
+json::object Deck::key_view(const KeyRecord& key) const {
+    json::array images{nullptr, nullptr};
+    json::array titles{nullptr, nullptr};
+    if (auto it = looks_.find(key.context); it != looks_.end()) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (it->second.images[i]) images[i] = *it->second.images[i];
+            if (it->second.titles[i]) titles[i] = *it->second.titles[i];
+        }
+    }
+    return json::object{{"context", key.context}, {"action", key.action},
+                        {"row", key.row},         {"column", key.column},
+                        {"state", key.state},     {"settings", key.settings},
+                        {"images", images},       {"titles", titles}};
+}
+
+json::object Deck::hello() const {
+    json::array actions;
+    for (const auto& action : manifest_.actions) {
+        json::array states;
+        for (const auto& state : action.states) {
+            states.push_back(json::object{
+                {"image", state.image_file},
+                {"title", state.title ? json::value(*state.title) : json::value(nullptr)}});
+        }
+        const auto inspector = manifest_.inspector_of(action);
+        actions.push_back(json::object{
+            {"uuid", action.uuid},
+            {"name", action.name},
+            {"tooltip", action.tooltip},
+            {"icon", action.icon_file},
+            {"states", std::move(states)},
+            {"inspector", inspector ? json::value(*inspector) : json::value(nullptr)}});
+    }
+    json::array keys;
+    for (const auto& key : record_.keys) keys.push_back(key_view(key));
+    json::array log_lines;
+    for (const auto& line : recent_log_) log_lines.push_back(line);
+    return json::object{{"type", "hello"},
+                        {"deck", json::object{{"rows", record_.rows},
+                                              {"columns", record_.columns},
+                                              {"device", record_.device_id},
+                                              {"name", record_.device_name}}},
+                        {"plugin", json::object{{"uuid", manifest_.uuid},
+                                                {"name", manifest_.name},
+                                                {"version", manifest_.version}}},
+                        {"actions", std::move(actions)},
+                        {"keys", std::move(keys)},
+                        {"globalSettings", record_.global_settings},
+                        {"status", status_view()},
+                        {"log", std::move(log_lines)},
+                        {"config", page_config_.values}};
+}
+
+void Deck::to_pages(const json::value& news) {
+    if (pages_.empty()) return;
+    const std::string text = json::serialize(news);
+    for (const auto& [page, held] : pages_) page->send(text);
+}
+
+void Deck::key_changed(const KeyRecord& key) {
+    to_pages(json::object{{"type", "key"}, {"key", key_view(key)}});
+}
+
+void Deck::log(std::string_view source, std::string_view text) {
+    json::object line{{"type", "log"}, {"source", source}, {"text", text}};
+    recent_log_.push_back(line);
+    if (recent_log_.size() > kept_log_lines) recent_log_.pop_front();
+    to_pages(line);
+}
+
+void Deck::plugin_status(json::object status) {
+    status_ = std::move(status);
+    publish_status();
+}
+
+json::object Deck::status_view() const {
+    json::object status = status_;
+    status["registered"] = plugin_ != nullptr;
+    return status;
+}
+
+void Deck::publish_status() {
+    to_pages(json::object{{"type", "status"}, {"status", status_view()}});
+}
+
+void Deck::open_url(std::string_view url, std::string_view from) {
+    log("openUrl", std::string(from) + " asks to open " + std::string(url));
+    to_pages(json::object{{"type", "openUrl"}, {"url", url}, {"from", from}});
+}
+
+}  // namespace vorn_deck

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deck_store.hpp"
+#include "manifest.hpp"
+#include "outbox.hpp"
+#include "registration.hpp"
+
+namespace vorn_deck {
+
+// What the page needs to know beyond the deck itself: ports, addresses, the data folder.
+struct PageConfig {
+    boost::json::object values;
+};
+
+// The host side of the simulator: the deck's keys and their stored settings, the plugin's
+// global settings, the plugin connection and the one property inspector shown, and the pages
+// that show the deck. It answers the plugin and the inspector as the Stream Deck application
+// does, turns presses and edits from the page into host events, and tells every page what
+// the keys look like. Single-threaded: every member is called on the simulator's I/O thread.
+class Deck {
+public:
+    Deck(PluginManifest manifest, DeckStore store, DeckRecord record, PageConfig page_config);
+
+    const DeckRecord& record() const { return record_; }
+    const PluginManifest& manifest() const { return manifest_; }
+    // The -info JSON text given to the plugin and the inspector.
+    std::string info_json() const;
+
+    // The registrations the host port accepts now.
+    ExpectedRegistrations expected() const;
+
+    // The plugin process about to start will register with `uuid`; earlier uuids no longer do.
+    void plugin_starting(std::string uuid);
+    // A connection registered as the plugin: it gets the device and every key.
+    void plugin_registered(std::shared_ptr<Outbox> outbox);
+    void plugin_frame(std::string_view frame);
+    void plugin_closed(const std::shared_ptr<Outbox>& outbox);
+    bool plugin_connected() const { return plugin_ != nullptr; }
+
+    void inspector_registered(std::shared_ptr<Outbox> outbox);
+    void inspector_frame(const std::shared_ptr<Outbox>& outbox, std::string_view frame);
+    void inspector_closed(const std::shared_ptr<Outbox>& outbox);
+
+    void page_joined(std::shared_ptr<Outbox> outbox);
+    void page_frame(const std::shared_ptr<Outbox>& outbox, std::string_view frame);
+    void page_left(const std::shared_ptr<Outbox>& outbox);
+
+    // A line for the pages' log (and the last few hundred for pages that join later).
+    void log(std::string_view source, std::string_view text);
+    // The plugin process's state for the pages ({"status": ..., and details}).
+    void plugin_status(boost::json::object status);
+    // An address that something asked the host to open.
+    void open_url(std::string_view url, std::string_view from);
+
+    // Called when the page asks to restart the plugin.
+    void on_restart_request(std::function<void()> handler) { restart_ = std::move(handler); }
+
+private:
+    struct KeyLook {
+        std::optional<std::string> images[2];
+        std::optional<std::string> titles[2];
+    };
+    struct Inspector {
+        std::string uuid;
+        std::string context;
+        std::shared_ptr<Outbox> outbox;  // null until the page's inspector registers
+        std::shared_ptr<Outbox> page;    // the page that shows it
+    };
+
+    // Host events and answers.
+    boost::json::object key_payload(const KeyRecord& key) const;
+    boost::json::object key_event(std::string_view event, const KeyRecord& key) const;
+    boost::json::object key_envelope(std::string_view event, const KeyRecord& key) const;
+    void to_plugin(const boost::json::value& frame);
+    void to_inspector(const boost::json::value& frame);
+    void appear(const KeyRecord& key);
+    void disappear(const KeyRecord& key);
+
+    void handle_plugin_command(const boost::json::object& command);
+    void handle_inspector_command(const boost::json::object& command);
+    void handle_page_command(const std::shared_ptr<Outbox>& page,
+                             const boost::json::object& command);
+
+    void press(const std::shared_ptr<Outbox>& page, std::string_view context, bool down);
+    void place(std::string_view action, int row, int column);
+    void move(std::string_view context, int row, int column);
+    void remove(std::string_view context);
+    void open_inspector(const std::shared_ptr<Outbox>& page, std::string_view context);
+    void close_inspector();
+
+    void set_settings(KeyRecord& key, boost::json::object settings);
+    void set_global_settings(boost::json::object settings);
+    void save();
+
+    // News for the pages.
+    boost::json::object key_view(const KeyRecord& key) const;
+    boost::json::object hello() const;
+    void to_pages(const boost::json::value& news);
+    void key_changed(const KeyRecord& key);
+    boost::json::object status_view() const;
+    void publish_status();
+
+    PluginManifest manifest_;
+    DeckStore store_;
+    DeckRecord record_;
+    PageConfig page_config_;
+
+    std::string plugin_uuid_;
+    std::shared_ptr<Outbox> plugin_;
+    std::optional<Inspector> inspector_;
+    std::map<std::string, KeyLook> looks_;
+    std::map<std::shared_ptr<Outbox>, std::set<std::string>> pages_;  // page -> keys held down
+    std::deque<boost::json::object> recent_log_;
+    boost::json::object status_{{"status", "starting"}};
+    std::function<void()> restart_;
+};
+
+}  // namespace vorn_deck

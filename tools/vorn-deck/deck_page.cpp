@@ -1,0 +1,127 @@
+#include <boost/json/serialize.hpp>
+
+#include "deck.hpp"
+#include "deck_frames.hpp"
+#include "random_id.hpp"
+
+namespace vorn_deck {
+namespace json = boost::json;
+using namespace frames;
+
+void Deck::page_joined(std::shared_ptr<Outbox> outbox) {
+    outbox->send(json::serialize(hello()));
+    pages_.emplace(std::move(outbox), std::set<std::string>{});
+}
+
+void Deck::page_left(const std::shared_ptr<Outbox>& outbox) {
+    auto it = pages_.find(outbox);
+    if (it == pages_.end()) return;
+    // Keys held on a page that goes away are let go, as a deck unplugged mid-press.
+    const auto held = it->second;
+    for (const auto& context : held) press(outbox, context, false);
+    pages_.erase(outbox);
+    if (inspector_ && inspector_->page == outbox) close_inspector();
+}
+
+void Deck::page_frame(const std::shared_ptr<Outbox>& outbox, std::string_view frame) {
+    boost::system::error_code ec;
+    json::value value = json::parse(frame, ec);
+    if (ec || !value.is_object() || !pages_.contains(outbox)) return;
+    handle_page_command(outbox, value.get_object());
+}
+
+void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::object& command) {
+    const std::string_view type = text_at(command, "type");
+    const std::string_view context = text_at(command, "context");
+    const auto row = int_at(command, "row");
+    const auto column = int_at(command, "column");
+    if (type == "keyDown" || type == "keyUp") {
+        press(page, context, type == "keyDown");
+    } else if (type == "place" && row && column) {
+        place(text_at(command, "action"), *row, *column);
+    } else if (type == "move" && row && column) {
+        move(context, *row, *column);
+    } else if (type == "remove") {
+        remove(context);
+    } else if (type == "openInspector") {
+        open_inspector(page, context);
+    } else if (type == "closeInspector") {
+        if (inspector_ && inspector_->context == context) close_inspector();
+    } else if (type == "restartPlugin") {
+        if (restart_) restart_();
+    }
+}
+
+void Deck::press(const std::shared_ptr<Outbox>& page, std::string_view context, bool down) {
+    const KeyRecord* found = record_.find(context);
+    auto& held = pages_[page];
+    if (!found) {
+        held.erase(std::string(context));
+        return;
+    }
+    KeyRecord& key = *record_.find(context);
+    // A key already down is not pressed again (keyboard auto-repeat); a release needs a press.
+    if (down ? !held.insert(key.context).second : held.erase(key.context) == 0) return;
+    if (!plugin_) log("host", "no plugin connected: the press goes nowhere");
+    to_plugin(key_event(down ? "keyDown" : "keyUp", key));
+    const ManifestAction* action = manifest_.find(key.action);
+    if (!down && action && action->states.size() == 2 && !action->disable_automatic_states) {
+        // The host flips a two-state key itself on every release unless the manifest says not.
+        key.state = 1 - key.state;
+        save();
+        key_changed(key);
+    }
+}
+
+void Deck::place(std::string_view action_uuid, int row, int column) {
+    if (!manifest_.find(action_uuid) || row < 0 || column < 0 || row >= record_.rows ||
+        column >= record_.columns || record_.at(row, column)) {
+        return;
+    }
+    KeyRecord key;
+    key.context = random_hex();
+    key.action = std::string(action_uuid);
+    key.row = row;
+    key.column = column;
+    record_.keys.push_back(std::move(key));
+    save();
+    const KeyRecord& placed = record_.keys.back();
+    key_changed(placed);
+    appear(placed);
+}
+
+void Deck::move(std::string_view context, int row, int column) {
+    KeyRecord* key = record_.find(context);
+    if (!key || row < 0 || column < 0 || row >= record_.rows || column >= record_.columns) return;
+    if (key->row == row && key->column == column) return;
+    KeyRecord* other = record_.at(row, column);
+    disappear(*key);
+    if (other) disappear(*other);
+    if (other) {
+        other->row = key->row;
+        other->column = key->column;
+    }
+    key->row = row;
+    key->column = column;
+    save();
+    key_changed(*key);
+    appear(*key);
+    if (other) {
+        key_changed(*other);
+        appear(*other);
+    }
+}
+
+void Deck::remove(std::string_view context) {
+    const KeyRecord* key = record_.find(context);
+    if (!key) return;
+    if (inspector_ && inspector_->context == context) close_inspector();
+    disappear(*key);
+    const std::string removed = key->context;
+    std::erase_if(record_.keys, [&](const KeyRecord& k) { return k.context == removed; });
+    looks_.erase(removed);
+    save();
+    to_pages(json::object{{"type", "removed"}, {"context", removed}});
+}
+
+}  // namespace vorn_deck

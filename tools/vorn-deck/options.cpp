@@ -1,0 +1,57 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vorn_deck {
+
+Options parse_options(const std::vector<std::string>& args, Options options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
+            return args[++i];
+        };
+        if (name == "--plugin") {
+            options.plugin_dir = value();
+        } else if (name == "--layout") {
+            options.layout = value();
+        } else if (name == "--data") {
+            options.data_dir = value();
+        } else if (name == "--page") {
+            options.page_dir = value();
+        } else if (name == "--screenshot") {
+            options.screenshot = std::filesystem::path(value());
+        } else if (name == "--port") {
+            const std::string& text = value();
+            unsigned port = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (ec != std::errc{} || end != text.data() + text.size() || port > 65535) {
+                throw std::invalid_argument("--port takes a port number, not " + text);
+            }
+            options.port = static_cast<unsigned short>(port);
+        } else if (name == "--reset") {
+            options.reset = true;
+        } else if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else {
+            throw std::invalid_argument("unknown option " + name);
+        }
+    }
+    return options;
+}
+
+std::string usage() {
+    return R"(usage: vorn-deck [options]
+Runs the plugin against a simulated Stream Deck shown in the browser.
+  --plugin DIR       the plugin folder (default: this build's)
+  --layout FILE      the deck's first layout (default: every action placed)
+  --data DIR         where the deck, its settings and the local CA are kept
+  --port N           the page's port on 127.0.0.1 (default: the last one, else a free one)
+  --reset            forget the stored deck and settings, start from the layout
+  --screenshot FILE  render the page headless once the demo data has arrived, then exit
+  --page DIR         the page's files
+)";
+}
+
+}  // namespace vorn_deck

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn_deck {
+
+// The simulator's command line.
+struct Options {
+    std::filesystem::path plugin_dir;   // the plugin folder to run
+    std::filesystem::path layout;       // the deck's first layout
+    std::filesystem::path data_dir;     // everything the simulator writes goes here
+    std::filesystem::path page_dir;     // the page's files
+    std::filesystem::path scripts_dir;  // the screenshot script
+    std::filesystem::path tools_dir;    // where vorn-deck-open is
+    unsigned short port = 0;            // the page's port; 0: the last run's if free, else any
+    std::optional<std::filesystem::path> screenshot;
+    bool reset = false;  // forget the stored deck and start from the layout
+    bool help = false;
+};
+
+// Reads the arguments after the program name over the build's defaults; throws
+// std::invalid_argument with a message for the user on an unknown option or a missing value.
+Options parse_options(const std::vector<std::string>& args, Options defaults);
+
+// The usage text.
+std::string usage();
+
+}  // namespace vorn_deck

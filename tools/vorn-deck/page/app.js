@@ -1,0 +1,168 @@
+// The simulator's page: the deck, the palette, the inspector panel, the demo web app and the
+// log, all fed by the simulator over one WebSocket.
+import { DeckView } from './deck-view.js';
+import { DemoApp } from './demo-app.js';
+import { InspectorPanel } from './inspector.js';
+import { LogView } from './log-view.js';
+import { Palette } from './palette.js';
+
+const $ = (id) => document.getElementById(id);
+
+// Keys whose action draws its own image, given their settings: the page is ready when each
+// of them shows one.
+const DRAWN = {
+  'com.vorn.streamdeck.vault': () => true,
+  'com.vorn.streamdeck.postmaster': () => true,
+  'com.vorn.streamdeck.power': () => true,
+  'com.vorn.streamdeck.metrics': () => true,
+  'com.vorn.streamdeck.pull-item': (s) => Boolean(s.item && s.icon),
+  'com.vorn.streamdeck.loadout': (s) => Boolean(s.icon),
+};
+
+const state = { actions: new Map(), config: {}, status: {}, global: {}, hello: null };
+let socket = null;
+let demo = null;
+
+function send(message) {
+  if (socket?.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+}
+
+const palette = new Palette($('palette'));
+const deck = new DeckView($('deck'), {
+  send,
+  actionOf: (uuid) => state.actions.get(uuid),
+  onInspect: (context) => inspector.open(context),
+  armedAction: () => palette.armed,
+  onPlaced: () => palette.arm(null),
+});
+const inspector = new InspectorPanel({
+  body: $('inspector-body'),
+  title: $('inspector-title'),
+  close: $('inspector-close'),
+  send,
+  config: () => state.config,
+  onChange: (context) => deck.setInspected(context),
+});
+const log = new LogView($('log'));
+
+function showStatus(status) {
+  state.status = status;
+  const pill = $('plugin-status');
+  let text = `plugin: ${status.status}`;
+  if (status.pid) text += ` (pid ${status.pid})`;
+  if (status.registered) text = `plugin: registered (pid ${status.pid ?? '?'})`;
+  if (status.status === 'exited') text += `, status ${status.code}`;
+  if (status.restartIn >= 0 && (status.status === 'exited' || status.status === 'failed')) {
+    text += `, restarting in ${(status.restartIn / 1000).toFixed(1)} s`;
+  }
+  pill.textContent = text;
+  pill.className = `pill ${status.registered ? 'good' : status.status === 'exited' || status.status === 'failed' ? 'bad' : 'wait'}`;
+  pill.dataset.registered = status.registered ? 'yes' : 'no';
+}
+
+function showGlobal(settings) {
+  state.global = settings;
+  // Pairing tokens are not for display.
+  const shown = structuredClone(settings);
+  if (shown.tokens && typeof shown.tokens === 'object') {
+    for (const id of Object.keys(shown.tokens)) shown.tokens[id] = '…';
+  }
+  $('global-settings').textContent = JSON.stringify(shown, null, 2);
+}
+
+function toast(html) {
+  const box = document.createElement('div');
+  box.className = 'toast';
+  box.innerHTML = html;
+  $('toasts').append(box);
+  setTimeout(() => box.remove(), 8000);
+}
+
+async function hello(message) {
+  // A simulator started again has new ports: the page starts over with it.
+  if (state.hello && (state.config.hostPort !== message.config.hostPort ||
+      state.config.companionPort !== message.config.companionPort)) {
+    location.reload();
+    return;
+  }
+  state.hello = message;
+  state.config = message.config;
+  // After a reconnection the simulator no longer shows the inspector this page showed.
+  if (inspector.context) inspector.closed(inspector.context);
+  state.actions = new Map(message.actions.map((a) => [a.uuid, a]));
+  $('device-name').textContent = message.deck.name;
+  $('data-dir').textContent = `data: ${message.config.dataDir}`;
+  palette.build(message.actions);
+  deck.build(message.deck.rows, message.deck.columns, message.keys);
+  showStatus(message.status);
+  showGlobal(message.globalSettings);
+  $('log').replaceChildren();
+  for (const line of message.log) log.add(line);
+  if (!demo) {
+    const catalogue = await (await fetch('demo-catalogue.json')).json();
+    demo = new DemoApp({
+      link: $('demo-link'), client: $('demo-client'), code: $('demo-code'), paired: $('demo-paired'),
+      reset: $('demo-reset'), summary: $('demo-summary'), picker: $('demo-picker'),
+      requests: $('demo-requests'),
+    }, catalogue, message.config);
+    window.vornDemo = demo;
+    demo.start();
+  }
+}
+
+function received(message) {
+  switch (message.type) {
+    case 'hello': hello(message); break;
+    case 'key': deck.update(message.key); break;
+    case 'removed': deck.remove(message.context); inspector.closed(message.context); break;
+    case 'mark': deck.mark(message.context, message.kind); break;
+    case 'status': showStatus(message.status); break;
+    case 'log': log.add(message); break;
+    case 'global': showGlobal(message.settings); break;
+    case 'openUrl': {
+      const link = document.createElement('a');
+      link.href = message.url;
+      link.target = '_blank';
+      link.rel = 'noopener';
+      link.textContent = message.url;
+      toast(`${message.from} asks to open ${link.outerHTML}`);
+      break;
+    }
+    case 'inspector': {
+      const key = deck.keys.get(message.context);
+      inspector.show(message, state.actions.get(key?.action)?.name ?? '');
+      break;
+    }
+    case 'inspectorClosed': inspector.closed(message.context); break;
+    default: break;
+  }
+}
+
+function connect() {
+  socket = new WebSocket(`ws://${location.host}/events`);
+  socket.addEventListener('message', (e) => received(JSON.parse(e.data)));
+  socket.addEventListener('close', () => {
+    showStatus({ status: 'simulator not reachable' });
+    setTimeout(connect, 1000);
+  });
+}
+
+$('restart-plugin').addEventListener('click', () => send({ type: 'restartPlugin' }));
+connect();
+
+// For the screenshot and the browser tests.
+window.vornDeck = {
+  state,
+  deck,
+  send,
+  // Every key that draws its own image shows one, every image has loaded, and the demo web
+  // app is connected.
+  ready() {
+    if (!demo?.connected) return false;
+    for (const key of deck.keys.values()) {
+      const drawn = DRAWN[key.action];
+      if (drawn && drawn(key.settings ?? {}) && key.images?.[key.state] == null) return false;
+    }
+    return [...document.querySelectorAll('#deck img.face')].every((img) => img.complete);
+  },
+};

@@ -1,0 +1,348 @@
+#include "deck.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "temp_folder.hpp"
+
+namespace vorn_deck {
+namespace {
+
+namespace json = boost::json;
+
+constexpr const char* manifest_text = R"({
+  "UUID": "com.vorn.streamdeck", "Version": "1.2.3.4", "CodePath": "plugin",
+  "Actions": [
+    {"UUID": "com.vorn.streamdeck.vault", "States": [{"Image": "v"}],
+     "PropertyInspectorPath": "pi/vault.html"},
+    {"UUID": "com.vorn.streamdeck.farming-mode", "States": [{"Image": "f0"}, {"Image": "f1"}],
+     "DisableAutomaticStates": true},
+    {"UUID": "com.example.toggle", "States": [{"Image": "t0"}, {"Image": "t1"}]}
+  ]})";
+
+constexpr const char* layout = R"({"rows": 2, "columns": 3, "keys": [
+  {"row": 0, "column": 0, "action": "com.vorn.streamdeck.vault", "settings": {"item": "glimmer"}},
+  {"row": 0, "column": 1, "action": "com.vorn.streamdeck.farming-mode"},
+  {"row": 1, "column": 2, "action": "com.example.toggle"}]})";
+
+std::string text(const json::value& value) {
+    return value.is_string() ? std::string(value.get_string()) : json::serialize(value);
+}
+
+// The host with a plugin, an inspector and a page whose frames the tests read.
+class DeckTest : public ::testing::Test {
+protected:
+    DeckTest()
+        : deck_(parse_manifest(manifest_text), DeckStore(folder_ / "deck.json"),
+                deck_from_layout(layout), PageConfig{}) {
+        vault_ = deck_.record().keys[0].context;
+        farming_ = deck_.record().keys[1].context;
+        toggle_ = deck_.record().keys[2].context;
+        deck_.plugin_starting("PLUGIN1");
+    }
+
+    std::shared_ptr<Outbox> outbox() { return std::make_shared<Outbox>(io_.get_executor()); }
+
+    static std::vector<json::object> frames(Outbox& box) {
+        std::vector<json::object> out;
+        while (auto frame = box.try_next()) out.push_back(json::parse(*frame).as_object());
+        return out;
+    }
+    static json::object only(Outbox& box) {
+        auto all = frames(box);
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? json::object{} : all.front();
+    }
+    // The plugin registered, its first frames read.
+    std::shared_ptr<Outbox> registered_plugin() {
+        auto plugin = outbox();
+        deck_.plugin_registered(plugin);
+        frames(*plugin);
+        return plugin;
+    }
+    void from_plugin(const std::string& frame) { deck_.plugin_frame(frame); }
+    json::object stored() const {
+        return json::parse(test::read_file(folder_ / "deck.json")).as_object();
+    }
+    // Page news of one type.
+    static std::vector<json::object> news(Outbox& page, std::string_view type) {
+        std::vector<json::object> out;
+        for (auto& frame : frames(page)) {
+            if (text(frame.at("type")) == type) out.push_back(std::move(frame));
+        }
+        return out;
+    }
+
+    test::TempFolder folder_;
+    boost::asio::io_context io_;
+    Deck deck_;
+    std::string vault_, farming_, toggle_;
+};
+
+TEST_F(DeckTest, ARegisteredPluginGetsTheDeviceAndEveryKeyWithItsSettings) {
+    EXPECT_EQ(deck_.expected().plugin_uuid, "PLUGIN1");
+    auto plugin = outbox();
+    deck_.plugin_registered(plugin);
+    const auto sent = frames(*plugin);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].at("event"), "deviceDidConnect");
+    EXPECT_EQ(text(sent[0].at("device")), deck_.record().device_id);
+    EXPECT_EQ(sent[0].at("deviceInfo").at("size"), json::parse(R"({"columns":3,"rows":2})"));
+    EXPECT_EQ(json::serialize(sent[1]),
+              R"({"action":"com.vorn.streamdeck.vault","event":"willAppear","context":")" + vault_ +
+                  R"(","device":")" + deck_.record().device_id +
+                  R"(","payload":{"settings":{"item":"glimmer"},"coordinates":{"column":0,)"
+                  R"("row":0},"controller":"Keypad","isInMultiAction":false}})");
+    // Two-state actions carry their state.
+    EXPECT_EQ(text(sent[2].at("context")), farming_);
+    EXPECT_EQ(sent[2].at("payload").at("state"), 0);
+    EXPECT_EQ(sent[3].at("payload").at("coordinates"), json::parse(R"({"column":2,"row":1})"));
+
+    // One plugin at a time: another registration is closed at once.
+    auto second = outbox();
+    deck_.plugin_registered(second);
+    EXPECT_TRUE(second->closed());
+    EXPECT_TRUE(frames(*second).empty());
+}
+
+TEST_F(DeckTest, TheNextPluginProcessReplacesTheConnectionOfTheOneBefore) {
+    auto before = registered_plugin();
+    deck_.plugin_starting("PLUGIN2");
+    EXPECT_TRUE(before->closed());
+    EXPECT_FALSE(deck_.plugin_connected());
+    EXPECT_EQ(deck_.expected().plugin_uuid, "PLUGIN2");
+    auto next = outbox();
+    deck_.plugin_registered(next);
+    EXPECT_FALSE(next->closed());
+    EXPECT_EQ(frames(*next).size(), 4u);
+    // The end of the old connection, read late, changes nothing.
+    deck_.plugin_closed(before);
+    EXPECT_TRUE(deck_.plugin_connected());
+}
+
+TEST_F(DeckTest, SettingsAreAnsweredAndStoredAsTheHostDoesWithoutEchoingThePluginsOwnWrites) {
+    auto plugin = registered_plugin();
+    from_plugin(R"({"event":"setSettings","context":")" + vault_ +
+                R"(","payload":{"item":"shards","n":[1,{"x":null}]}})");
+    EXPECT_TRUE(frames(*plugin).empty());
+    from_plugin(R"({"event":"getSettings","context":")" + vault_ + R"("})");
+    const auto answer = only(*plugin);
+    EXPECT_EQ(answer.at("event"), "didReceiveSettings");
+    EXPECT_EQ(answer.at("action"), "com.vorn.streamdeck.vault");
+    EXPECT_EQ(answer.at("payload").at("settings"),
+              json::parse(R"({"item":"shards","n":[1,{"x":null}]})"));
+    EXPECT_EQ(stored().at("keys").at(0).at("settings").at("item"), "shards");
+
+    // Global settings: the context must be the plugin's uuid; the object is stored whole.
+    from_plugin(R"({"event":"setGlobalSettings","context":"PLUGIN1","payload":{"a":1,"b":2}})");
+    from_plugin(R"({"event":"setGlobalSettings","context":"PLUGIN1","payload":{"b":3}})");
+    from_plugin(R"({"event":"setGlobalSettings","context":")" + vault_ + R"(","payload":{"c":4}})");
+    EXPECT_TRUE(frames(*plugin).empty());
+    from_plugin(R"({"event":"getGlobalSettings","context":"OTHER"})");
+    EXPECT_TRUE(frames(*plugin).empty());
+    from_plugin(R"({"event":"getGlobalSettings","context":"PLUGIN1"})");
+    EXPECT_EQ(json::serialize(only(*plugin)),
+              R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"b":3}}})");
+    EXPECT_EQ(stored().at("globalSettings"), json::parse(R"({"b":3})"));
+
+    // Commands for keys of no deck, and frames that are no commands, change nothing.
+    for (const char* frame : {R"({"event":"setSettings","context":"NOKEY","payload":{}})",
+                              R"({"event":"getSettings","context":"NOKEY"})", "[1]", "{",
+                              R"({"event":"setSettings","context":"X"})"}) {
+        from_plugin(frame);
+    }
+    from_plugin(R"({"event":"getSettings","context":")" + vault_ + R"("})");
+    EXPECT_EQ(only(*plugin).at("payload").at("settings").at("item"), "shards");
+}
+
+TEST_F(DeckTest, TheInspectorIsConnectedAsTheHostConnectsItAndRelaysBothWays) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    EXPECT_EQ(news(*page, "hello").size(), 1u);
+    deck_.page_frame(page, R"({"type":"openInspector","context":")" + vault_ + R"("})");
+    const auto opened = news(*page, "inspector");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].at("path"), "pi/vault.html");
+    EXPECT_EQ(opened[0].at("event"), "registerPropertyInspector");
+    const std::string uuid(opened[0].at("uuid").as_string());
+    EXPECT_EQ(deck_.expected().inspector_uuid, uuid);
+    const auto action_info = json::parse(opened[0].at("actionInfo").as_string());
+    EXPECT_EQ(action_info.at("action"), "com.vorn.streamdeck.vault");
+    EXPECT_EQ(text(action_info.at("context")), vault_);
+    EXPECT_EQ(action_info.at("payload").at("settings"), json::parse(R"({"item":"glimmer"})"));
+    EXPECT_TRUE(json::parse(opened[0].at("info").as_string()).as_object().contains("devices"));
+
+    auto inspector = outbox();
+    deck_.inspector_registered(inspector);
+    EXPECT_EQ(json::serialize(only(*plugin)),
+              R"({"action":"com.vorn.streamdeck.vault","event":"propertyInspectorDidAppear",)"
+              R"("context":")" +
+                  vault_ + R"(","device":")" + deck_.record().device_id + R"("})");
+    EXPECT_FALSE(deck_.expected().inspector_uuid.has_value());
+
+    const auto from_inspector = [&](const std::string& frame) {
+        deck_.inspector_frame(inspector, frame);
+    };
+    from_inspector(R"({"event":"setSettings","context":")" + uuid +
+                   R"(","payload":{"item":"dust"}})");
+    auto to_plugin = only(*plugin);
+    EXPECT_EQ(to_plugin.at("event"), "didReceiveSettings");
+    EXPECT_EQ(text(to_plugin.at("context")), vault_);
+    EXPECT_EQ(to_plugin.at("payload").at("settings"), json::parse(R"({"item":"dust"})"));
+    EXPECT_TRUE(frames(*inspector).empty());
+
+    from_inspector(R"({"event":"getSettings","context":")" + uuid + R"("})");
+    EXPECT_EQ(only(*inspector).at("payload").at("settings").at("item"), "dust");
+
+    // Pairing input goes to the "shared" pseudo-action as the page names it.
+    from_inspector(R"({"action":"shared","event":"sendToPlugin","context":")" + uuid +
+                   R"(","payload":{"authorization":"c","code":"1"}})");
+    EXPECT_EQ(json::serialize(only(*plugin)),
+              R"({"action":"shared","event":"sendToPlugin","context":")" + vault_ +
+                  R"(","payload":{"authorization":"c","code":"1"}})");
+    from_inspector(R"({"event":"sendToPlugin","context":")" + uuid + R"(","payload":{"x":1}})");
+    EXPECT_EQ(only(*plugin).at("action"), "com.vorn.streamdeck.vault");
+
+    from_inspector(R"({"event":"setGlobalSettings","context":")" + uuid +
+                   R"(","payload":{"g":1}})");
+    EXPECT_EQ(json::serialize(only(*plugin)),
+              R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"g":1}}})");
+    from_inspector(R"({"event":"getGlobalSettings","context":")" + uuid + R"("})");
+    EXPECT_EQ(only(*inspector).at("event"), "didReceiveGlobalSettings");
+
+    // What the plugin writes for this key or sends it reaches the inspector while it is shown.
+    from_plugin(R"({"event":"sendToPropertyInspector","context":")" + vault_ +
+                R"(","payload":{"hello":true}})");
+    EXPECT_EQ(json::serialize(only(*inspector)),
+              R"({"event":"sendToPropertyInspector","action":"com.vorn.streamdeck.vault",)"
+              R"("context":")" +
+                  vault_ + R"(","payload":{"hello":true}})");
+    from_plugin(R"({"event":"setSettings","context":")" + vault_ +
+                R"(","payload":{"item":"vault"}})");
+    EXPECT_EQ(only(*inspector).at("event"), "didReceiveSettings");
+    from_plugin(R"({"event":"setGlobalSettings","context":"PLUGIN1","payload":{"h":2}})");
+    EXPECT_EQ(only(*inspector).at("payload").at("settings"), json::parse(R"({"h":2})"));
+    from_plugin(R"({"event":"sendToPropertyInspector","context":")" + toggle_ +
+                R"(","payload":{}})");
+    EXPECT_TRUE(frames(*inspector).empty());
+
+    deck_.page_frame(page, R"({"type":"closeInspector","context":")" + vault_ + R"("})");
+    EXPECT_EQ(only(*plugin).at("event"), "propertyInspectorDidDisappear");
+    EXPECT_TRUE(inspector->closed());
+    from_plugin(R"({"event":"sendToPropertyInspector","context":")" + vault_ +
+                R"(","payload":{}})");
+    EXPECT_TRUE(frames(*inspector).empty());
+    // The socket's end after the close sends nothing more.
+    deck_.inspector_closed(inspector);
+    EXPECT_TRUE(frames(*plugin).empty());
+}
+
+TEST_F(DeckTest, PressesReachThePluginAndTwoStateKeysFlipUnlessTheManifestSaysNot) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    const auto press = [&](const std::string& type, const std::string& context) {
+        deck_.page_frame(page, R"({"type":")" + type + R"(","context":")" + context + R"("})");
+    };
+    press("keyDown", toggle_);
+    press("keyDown", toggle_);  // held: no second press
+    press("keyUp", toggle_);
+    press("keyUp", toggle_);  // no press to end
+    auto sent = frames(*plugin);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].at("event"), "keyDown");
+    EXPECT_EQ(sent[1].at("event"), "keyUp");
+    EXPECT_EQ(sent[1].at("payload").at("state"), 0);
+    EXPECT_EQ(stored().at("keys").at(2).at("state"), 1);
+
+    press("keyDown", farming_);
+    press("keyUp", farming_);
+    frames(*plugin);
+    EXPECT_EQ(stored().at("keys").at(1).at("state"), 0);
+    from_plugin(R"({"event":"setState","context":")" + farming_ + R"(","payload":{"state":1}})");
+    from_plugin(R"({"event":"setState","context":")" + farming_ + R"(","payload":{"state":2}})");
+    EXPECT_EQ(stored().at("keys").at(1).at("state"), 1);
+
+    // A page that goes away lets go of the keys it holds.
+    press("keyDown", vault_);
+    frames(*plugin);
+    deck_.page_left(page);
+    const auto released = only(*plugin);
+    EXPECT_EQ(released.at("event"), "keyUp");
+    EXPECT_EQ(text(released.at("context")), vault_);
+}
+
+TEST_F(DeckTest, ImagesTitlesAndMarksReachThePageAndWhatThePluginDrewGoesWithIt) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    frames(*page);
+    from_plugin(
+        R"({"event":"setImage","context":")" + toggle_ +
+        R"(","payload":{"title":null,"image":"data:image/png;base64,AA","target":null,"state":null}})");
+    from_plugin(R"({"event":"setImage","context":")" + toggle_ +
+                R"(","payload":{"image":"data:image/png;base64,BB","state":1}})");
+    from_plugin(R"({"event":"setTitle","context":")" + toggle_ +
+                R"(","payload":{"title":"Raid\nNight","image":null,"target":null,"state":null}})");
+    from_plugin(R"({"event":"showAlert","context":")" + toggle_ + R"("})");
+    auto keys = news(*page, "key");
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys.back().at("key").at("images"),
+              json::parse(R"(["data:image/png;base64,AA","data:image/png;base64,BB"])"));
+    EXPECT_EQ(keys.back().at("key").at("titles"), json::parse(R"(["Raid\nNight","Raid\nNight"])"));
+
+    from_plugin(R"({"event":"showOk","context":")" + vault_ + R"("})");
+    const auto marks = news(*page, "mark");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].at("kind"), "ok");
+    EXPECT_EQ(text(marks[0].at("context")), vault_);
+
+    deck_.plugin_closed(plugin);
+    bool cleared = false;
+    for (const auto& k : news(*page, "key")) {
+        if (text(k.at("key").at("context")) == toggle_) {
+            cleared = k.at("key").at("images") == json::parse("[null,null]");
+        }
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(deck_.plugin_connected());
+}
+
+TEST_F(DeckTest, KeysPlacedMovedAndRemovedAppearAndDisappearForThePlugin) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    deck_.page_frame(page,
+                     R"({"type":"place","action":"com.vorn.streamdeck.vault","row":1,"column":0})");
+    deck_.page_frame(page,
+                     R"({"type":"place","action":"com.vorn.streamdeck.vault","row":0,"column":0})");
+    deck_.page_frame(page, R"({"type":"place","action":"no.such.action","row":1,"column":1})");
+    auto placed = only(*plugin);
+    EXPECT_EQ(placed.at("event"), "willAppear");
+    EXPECT_EQ(placed.at("payload").at("coordinates"), json::parse(R"({"column":0,"row":1})"));
+    const std::string context(placed.at("context").as_string());
+    EXPECT_EQ(deck_.record().keys.size(), 4u);
+
+    // Onto another key: the two swap.
+    deck_.page_frame(page, R"({"type":"move","context":")" + context + R"(","row":0,"column":0})");
+    auto moved = frames(*plugin);
+    ASSERT_EQ(moved.size(), 4u);
+    EXPECT_EQ(moved[0].at("event"), "willDisappear");
+    EXPECT_EQ(moved[1].at("event"), "willDisappear");
+    EXPECT_EQ(text(moved[2].at("context")), context);
+    EXPECT_EQ(moved[2].at("payload").at("coordinates"), json::parse(R"({"column":0,"row":0})"));
+    EXPECT_EQ(text(moved[3].at("context")), vault_);
+    EXPECT_EQ(moved[3].at("payload").at("coordinates"), json::parse(R"({"column":0,"row":1})"));
+    EXPECT_EQ(moved[3].at("payload").at("settings").at("item"), "glimmer");
+
+    deck_.page_frame(page, R"({"type":"remove","context":")" + context + R"("})");
+    EXPECT_EQ(only(*plugin).at("event"), "willDisappear");
+    EXPECT_EQ(stored().at("keys").as_array().size(), 3u);
+}
+
+}  // namespace
+}  // namespace vorn_deck
