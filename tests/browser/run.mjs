@@ -1,6 +1,7 @@
 // Runs test files with Node's test runner, or reports them skipped (exit status 77, which ctest
 // takes as skipped) when a tool they need is missing: Chromium, or the npm packages that
-// scripts/setup.sh installs into node_modules.
+// scripts/setup.sh installs into node_modules. Under CI=true a missing tool is a failure: the set-up
+// script installs them, so their absence there is a fault of that script, not a reason to skip.
 // node run.mjs [--chromium] [--modules name,name] -- file.test.mjs ...
 
 import { spawnSync } from "node:child_process";
@@ -25,6 +26,10 @@ if (modules >= 0) {
   }
 }
 if (missing.length) {
+  if (process.env.CI === "true") {
+    console.log(`failed: missing ${missing.join(", ")}`);
+    process.exit(1);
+  }
   console.log(`skipped: missing ${missing.join(", ")}`);
   process.exit(77);
 }
