@@ -1,6 +1,7 @@
 // Built on Windows only.
-#include <fcntl.h>
-#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 
 #include <cstdio>
 
@@ -8,16 +9,22 @@
 
 namespace plugin::platform {
 
-// Windows has no SIGPIPE: a write to a closed pipe fails with an error. A GUI parent may start
-// the process without standard streams; they are opened on the null device.
+// Windows has no SIGPIPE: a write to a closed pipe fails and loses the line. A parent without a
+// console may start the process without standard handles; the streams are opened on NUL then.
 void prepare_process() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (_get_osfhandle(fd) == -1) {
-            const int opened = _open("NUL", _O_RDWR | _O_BINARY);
-            if (opened >= 0 && opened != fd) {
-                _dup2(opened, fd);
-                _close(opened);
-            }
+    struct Stream {
+        DWORD handle;
+        const char* mode;
+        std::FILE* file;
+    };
+    const Stream streams[] = {{STD_INPUT_HANDLE, "r", stdin},
+                              {STD_OUTPUT_HANDLE, "w", stdout},
+                              {STD_ERROR_HANDLE, "w", stderr}};
+    for (const Stream& s : streams) {
+        const HANDLE h = GetStdHandle(s.handle);
+        if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+            std::FILE* reopened = nullptr;
+            freopen_s(&reopened, "NUL", s.mode, s.file);
         }
     }
 }
