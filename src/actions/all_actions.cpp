@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "actions/app.hpp"
 #include "actions/authorization.hpp"
 #include "actions/auto_profile.hpp"
 #include "actions/farming_mode.hpp"
 #include "actions/loadout.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
-#include "actions/open_vorn.hpp"
 #include "actions/postmaster.hpp"
 #include "actions/pull_item.hpp"
 #include "actions/randomize.hpp"
@@ -22,7 +22,7 @@ namespace plugin::actions {
 host::ActionRegistry make_action_registry() {
     host::ActionRegistry registry;
     registry.register_action(std::make_shared<RefreshAction>());
-    registry.register_action(std::make_shared<OpenVornAction>());
+    registry.register_action(std::make_shared<AppAction>());
     registry.register_action(std::make_shared<SearchAction>());
     registry.register_action(std::make_shared<RandomizeAction>());
     registry.register_action(std::make_shared<VaultAction>());
@@ -34,7 +34,7 @@ host::ActionRegistry make_action_registry() {
     registry.register_action(std::make_shared<RotationAction>());
     registry.register_action(std::make_shared<PowerAction>());
     registry.register_action(std::make_shared<SharedAction>());
-    registry.register_action(std::make_shared<AutoProfileAction>());
+    registry.register_action(std::make_shared<PageAction>());
     return registry;
 }
 

@@ -15,6 +15,15 @@ boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
     const json::object* payload = event.payload.if_object();
     if (!payload) co_return;
 
+    // A page never writes the global settings itself: a whole document from it would wipe the
+    // tokens the plugin wrote a moment before.
+    if (const json::value* grayscale = payload->if_contains("grayscale");
+        grayscale && grayscale->is_bool()) {
+        json::object members;
+        members.emplace("grayscale", grayscale->get_bool());
+        co_await link.set_global_settings(std::move(members));
+    }
+
     if (payload->contains("resetAll")) {
         // Ordered with the companion server's confirms, which read "tokens" and write it back.
         json::object members;

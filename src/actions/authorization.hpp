@@ -1,18 +1,21 @@
 #pragma once
 
 #include "host/key_action.hpp"
+#include "host/plugin_messages.hpp"
 
 namespace plugin::actions {
 
-// Not a key: receives the pairing input that the property inspectors send under "shared".
+// Not a key: receives the plugin-wide input of the property inspectors, sent under "shared" or,
+// by some hosts, under a key's action (host::is_plugin_message): pairing and grey mode.
 class SharedAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "shared";
+    static constexpr std::string_view action_uuid = host::shared_action;
 
     std::string_view uuid() const override { return action_uuid; }
     // A payload with "resetAll" drops every pairing ("tokens" = {}, "missing" = []); otherwise
     // one with the texts "authorization" (a client id) and "code" relays the request
-    // "authorization" to every client. Anything else is ignored.
+    // "authorization" to every client. A boolean "grayscale" is stored as that global member with
+    // the plugin's own write, so every key redraws. Anything else is ignored.
     boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
                                                 host::HostLink link) override;
 };

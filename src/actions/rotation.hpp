@@ -4,7 +4,7 @@
 
 namespace plugin::actions {
 
-// The rotation key; it has no behaviour of its own.
+// The rotation key. It does nothing: every operation is the default, which ignores the event.
 class RotationAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.rotation";

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "host/plugin_messages.hpp"
+
 namespace plugin::host {
 namespace json = boost::json;
 
@@ -173,6 +175,10 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
 
     KeyAction* action = registry.find(event.action);
     if (!action) co_return;
+    if (event.kind == EventKind::send_to_plugin && is_plugin_message(event.payload)) {
+        action = registry.find(shared_action);
+        if (!action) co_return;
+    }
     switch (event.kind) {
         case EventKind::dial_rotate:
             co_await action->dial_rotate(std::move(event), link);

@@ -15,8 +15,9 @@ inline constexpr long double_press_window_ms = 500;
 inline constexpr auto long_press_tick = std::chrono::milliseconds(100);
 
 // Handles one host event: updates the HostLink's caches, then calls the matching operation of
-// the action the event names, or of every action for plugin-wide events. Runs as the event's own
-// task; `registry` outlives it.
+// the action the event names, or of every action for plugin-wide events. A sendToPlugin that holds
+// a plugin-wide message (is_plugin_message) goes to the "shared" action, whichever key's action it
+// names. Runs as the event's own task; `registry` outlives it.
 boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
                                           const ActionRegistry& registry);
 

@@ -45,6 +45,9 @@ struct HostEvent {
     bool double_press = false;
     std::uint64_t sequence = 0;
     util::Clock::time_point arrived{};
+    // On keyUp events: the sequence of the same key's keyDown that this release ends, 0 when
+    // no keyDown came since the key's previous release. Stamped by the reader too.
+    std::uint64_t down_sequence = 0;
 
     // "payload"."settings", or null when absent.
     const boost::json::value& settings() const;

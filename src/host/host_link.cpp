@@ -95,7 +95,8 @@ struct HostLink::State {
     bool redraw_pending = false;  // redraw_mutex
 
     std::mutex releases_mutex;
-    std::unordered_map<std::string, std::uint64_t> releases;  // releases_mutex
+    std::unordered_map<std::string, std::uint64_t> releases;   // releases_mutex
+    std::unordered_map<std::string, std::uint64_t> key_downs;  // releases_mutex
 
     // Caller holds global_mutex.
     void set_member(const std::string& key, json::value value, std::size_t bytes) {
@@ -252,6 +253,12 @@ boost::asio::awaitable<void> HostLink::global_settings_loaded() const {
 
 void HostLink::stamp_arrival(HostEvent& event) const {
     event.arrived = state_->clock->now();
+    if (event.kind == EventKind::key_down) {
+        std::lock_guard lock(state_->releases_mutex);
+        event.sequence = next_sequence();
+        state_->key_downs[event.context] = event.sequence;
+        return;
+    }
     if (event.kind != EventKind::key_up) {
         event.sequence = next_sequence();
         return;
@@ -259,7 +266,10 @@ void HostLink::stamp_arrival(HostEvent& event) const {
     // Numbered and noted at once, so that a long press decided meanwhile sees it or comes after.
     std::lock_guard lock(state_->releases_mutex);
     event.sequence = next_sequence();
-    state_->releases[event.context] = event.sequence;
+    std::uint64_t& released = state_->releases[event.context];
+    const std::uint64_t pressed = state_->key_downs[event.context];
+    event.down_sequence = pressed > released ? pressed : 0;
+    released = event.sequence;
 }
 
 std::uint64_t HostLink::next_sequence() const {

@@ -101,8 +101,9 @@ public:
     boost::asio::awaitable<void> global_settings_loaded() const;
 
     // --- Used by the host connection's reader and the event dispatcher only. ---
-    // Gives `event` the next sequence number and the clock's time; notes the arrival of a keyUp.
-    // Called by the reader, in arrival order.
+    // Gives `event` the next sequence number and the clock's time; notes the arrival of a keyDown
+    // or keyUp, and gives a keyUp the sequence of the keyDown it ends. Called by the reader, in
+    // arrival order.
     void stamp_arrival(HostEvent& event) const;
     // The next number of the sequence shared by arrivals and the plugin's own writes.
     std::uint64_t next_sequence() const;

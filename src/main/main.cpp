@@ -1,12 +1,9 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -19,7 +16,9 @@
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
+#include "platform/process_setup.hpp"
 #include "util/fatal.hpp"
+#include "util/log_file.hpp"
 #include "util/write_line.hpp"
 
 namespace asio = boost::asio;
@@ -27,23 +26,22 @@ using namespace plugin;
 
 namespace {
 
-// Standard streams that the parent closed are reopened on /dev/null, so that no socket the
-// plugin opens later takes their number and receives its output lines.
-void keep_standard_streams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = ::open("/dev/null", O_RDWR);
-            if (opened >= 0 && opened != fd) ::close(opened);
-        }
+// The plugin's lines also go to logs/ in the plugin folder (the working directory), where a
+// player finds them; a folder that cannot be written leaves the plugin without that log.
+void start_log() {
+    auto log = std::make_shared<util::RotatingLog>("logs");
+    if (log->ready()) {
+        util::copy_lines_to(std::move(log));
+    } else {
+        util::write_line(STDERR_FILENO, "no log file: the folder logs cannot be written");
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    keep_standard_streams();
-    // A closed pipe on standard output or error loses a line, it does not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::prepare_process();
+    start_log();
 
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<asio::io_context> io;

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "vorn/app_addresses.hpp"
+
 namespace plugin::server {
 
 namespace {
@@ -15,11 +17,6 @@ std::string lower(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-std::string setting(const char* name, const char* build_value) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string(build_value);
 }
 
 }  // namespace
@@ -60,8 +57,7 @@ ServerConfig config_from_environment() {
         config.port_text = port;
         config.port = parse_port(config.port_text);
     }
-    for (const std::string& url : {setting("VORN_APP_URL", VORN_APP_URL_DEFAULT),
-                                   setting("VORN_APP_BETA_URL", VORN_APP_BETA_URL_DEFAULT)}) {
+    for (const std::string& url : {vorn::app_url(), vorn::app_beta_url()}) {
         if (auto origin = origin_of(url)) config.allowed_origins.push_back(std::move(*origin));
     }
     return config;

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <string>
 
+#include "util/log_file.hpp"
+
 namespace plugin::util {
 
 void write_line(int fd, std::string_view line) {
+    if (fd == STDOUT_FILENO || fd == STDERR_FILENO) copy_to_log(line);
     std::string whole;
     whole.reserve(line.size() + 1);
     whole.append(line);

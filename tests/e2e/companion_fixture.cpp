@@ -41,7 +41,8 @@ void CompanionTest::start(std::optional<json::object> stored) {
                                                  {"VORN_COMPANION_PORT", std::to_string(port)},
                                                  {"VORN_APP_URL", app_url},
                                                  {"VORN_APP_BETA_URL", beta_url},
-                                             });
+                                             },
+                                             working_dir);
     ASSERT_TRUE(host.wait_connected());
     ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
     if (stored) load_global_settings(*stored);

@@ -4,6 +4,7 @@
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ protected:
 
     FakeHost host;
     const unsigned short port = free_port();
+    // The plugin's working directory; empty for the built plugin folder.
+    std::filesystem::path working_dir;
     std::unique_ptr<PluginProcess> plugin;
 
 private:

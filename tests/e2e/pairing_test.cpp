@@ -1,8 +1,12 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "e2e/companion_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace plugin::test {
 namespace {
@@ -91,6 +95,67 @@ TEST_F(Pairing, PropertyInspectorRelaysCodesAndResetsAll) {
     host.send(host_event::send_to_plugin("shared", "PI1", json::array{}));
     EXPECT_EQ(sync({paired.get(), unpaired.get()}), std::vector<std::string>{});
     EXPECT_TRUE(plugin->running());
+}
+
+// Some hosts deliver an inspector's messages under its key's action instead of "shared": a
+// pairing or grey-mode message is handled the same from any key. Neither tokens nor codes reach
+// the plugin's log.
+TEST_F(Pairing, InspectorMessagesFromAnyKeyPairResetAndSwitchGreyMode) {
+    TempDir folder;
+    working_dir = folder.path();
+    const std::string token = "token-kept-secret-7f3a";
+    start(json::object{{"tokens", {{"p", token}}}});
+    auto paired = connect("/p");
+    auto unpaired = connect("/u");
+    EXPECT_EQ(next_global_write().at("missing"), (json::array{"u"}));
+    sync({paired.get(), unpaired.get()});
+
+    const std::string_view actions[] = {"shared", "com.vorn.streamdeck.pull-item",
+                                        "com.vorn.streamdeck.vault", "com.vorn.streamdeck.app"};
+    bool grey = false;
+    for (std::string_view action : actions) {
+        SCOPED_TRACE(action);
+        const std::string code = "code-" + std::string(action.substr(action.size() - 3));
+        host.send(host_event::send_to_plugin(action, "PI1",
+                                             json::object{{"authorization", "u"}, {"code", code}}));
+        EXPECT_EQ(paired->next_frame(), R"({"token": ")" + token +
+                                            R"(", "action": "authorization", "id":"u","code":")" +
+                                            code + R"("})");
+        EXPECT_EQ(unpaired->next_frame(),
+                  R"({"action": "authorization", "id":"u","code":")" + code + R"("})");
+
+        // Written by the plugin into the whole document: the tokens stay.
+        host.send(host_event::send_to_plugin(action, "PI1", json::object{{"grayscale", grey}}));
+        const json::object written = next_global_write();
+        EXPECT_EQ(written.at("grayscale"), grey);
+        EXPECT_EQ(written.at("tokens"), (json::object{{"p", token}}));
+        grey = !grey;
+    }
+
+    // A key's own message is not taken for pairing because it holds a code.
+    host.send(host_event::send_to_plugin(
+        "com.vorn.streamdeck.pull-item", "PI1",
+        json::object{{"action", "select"}, {"authorization", "u"}, {"code", "code-own"}}));
+    auto selection = paired->next_frame();
+    ASSERT_TRUE(selection);
+    EXPECT_NE(selection->find(R"("action": "selection")"), std::string::npos) << *selection;
+
+    host.send(host_event::send_to_plugin("com.vorn.streamdeck.loadout", "PI1",
+                                         json::object{{"resetAll", true}}));
+    const json::object reset = next_global_write();
+    EXPECT_EQ(reset.at("tokens"), json::object{});
+    EXPECT_EQ(reset.at("missing"), json::array{});
+
+    host.close();
+    EXPECT_EQ(plugin->wait_exit(), 0);
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "logs")) {
+        std::ifstream in(entry.path());
+        log.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(log.find(" done\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(token), std::string::npos) << log;
+    EXPECT_EQ(log.find("code-"), std::string::npos) << log;
 }
 
 TEST_F(Pairing, TokensAreEscapedWhenInserted) {

@@ -2,9 +2,11 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <fstream>
 
 #include "support/fake_host.hpp"
 #include "support/plugin_process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace json = boost::json;
 using plugin::test::FakeHost;
@@ -97,6 +99,19 @@ TEST(Startup, FramesItCannotUseAreSkipped) {
     EXPECT_EQ(plugin.wait_exit(), 0);
     EXPECT_EQ(plugin.out(), "done\n");
     EXPECT_EQ(plugin.err(), "");
+}
+
+TEST(Startup, ALogFolderThatCannotBeMadeDoesNotStopThePlugin) {
+    plugin::test::TempDir folder;
+    std::ofstream(folder / "logs") << "a file where the log folder would be";
+    FakeHost host;
+    PluginProcess plugin(PluginProcess::host_args(host.port()), {}, folder.path());
+    ASSERT_TRUE(host.wait_connected());
+    EXPECT_TRUE(host.wait_for_event("getGlobalSettings"));
+    host.close();
+    EXPECT_EQ(plugin.wait_exit(), 0);
+    EXPECT_EQ(plugin.out(), "done\n");
+    EXPECT_EQ(plugin.err(), "no log file: the folder logs cannot be written\n");
 }
 
 }  // namespace

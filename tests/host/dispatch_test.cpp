@@ -615,3 +615,64 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RoutedCase {
+    const char* action;
+    const char* payload;
+    bool to_shared;  // otherwise to the named action
+};
+
+}  // namespace
+
+// Some hosts deliver an inspector's messages under its key's action instead of "shared".
+TEST_F(Dispatch, PluginWideInspectorMessagesFromAnyKeyGoToShared) {
+    const RoutedCase cases[] = {
+        {"plain", R"({"authorization":"id","code":"12 34"})", true},
+        {"plain", R"({"resetAll":true})", true},
+        {"plain", R"({"grayscale":false})", true},
+        {"held", R"({"grayscale":true,"other":1})", true},
+        {"shared", R"({"authorization":"id","code":"1"})", true},
+        // The key's own messages carry "action"; half a pairing message is not one.
+        {"plain", R"({"action":"select","authorization":"id","code":"1"})", false},
+        {"plain", R"({"action":"show","grayscale":true})", false},
+        {"plain", R"({"authorization":"id"})", false},
+        {"plain", R"({"code":"1"})", false},
+        {"plain", R"({"reset":true,"grayscal":false})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.payload);
+        dispatch(std::string(R"({"event":"sendToPlugin","action":")") + c.action +
+                 R"(","context":"C","payload":)" + c.payload + "}");
+        const Calls expected{std::string("send_to_plugin ") + c.payload};
+        Recorder& named = std::string_view(c.action) == "held"     ? *held
+                          : std::string_view(c.action) == "shared" ? *shared
+                                                                   : *plain;
+        Recorder& other = c.to_shared ? *shared : named;
+        EXPECT_EQ(other.take(), expected);
+        EXPECT_EQ(plain->take(), Calls{});
+        EXPECT_EQ(held->take(), Calls{});
+        EXPECT_EQ(shared->take(), Calls{});
+    }
+    // From a key whose action is not registered, nothing is handled.
+    dispatch(
+        R"({"event":"sendToPlugin","action":"nobody","context":"C","payload":{"resetAll":true}})");
+    EXPECT_EQ(shared->take(), Calls{});
+}
+
+// A release is told which keyDown it ends, whatever order their tasks run in.
+TEST_F(Dispatch, AReleaseKnowsThePressItEnds) {
+    HostEvent lone_up = arrive(key("keyUp", "plain", "P"));
+    HostEvent down = arrive(key("keyDown", "plain", "P"));
+    HostEvent other_down = arrive(key("keyDown", "plain", "Q"));
+    HostEvent up = arrive(key("keyUp", "plain", "P"));
+    HostEvent second_up = arrive(key("keyUp", "plain", "P"));
+    HostEvent next_down = arrive(key("keyDown", "plain", "P"));
+    HostEvent next_up = arrive(key("keyUp", "plain", "P"));
+    EXPECT_EQ(lone_up.down_sequence, 0u);
+    EXPECT_EQ(up.down_sequence, down.sequence);
+    EXPECT_EQ(second_up.down_sequence, 0u);
+    EXPECT_EQ(next_up.down_sequence, next_down.sequence);
+    EXPECT_NE(other_down.sequence, 0u);
+}

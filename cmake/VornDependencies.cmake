@@ -1,0 +1,48 @@
+# The libraries the plugin links, each found the way its installers support best, so that one
+# CMakeLists.txt builds against Debian's packages, Homebrew and vcpkg alike: a CMake package or
+# CMake's own find module where one exists, pkg-config otherwise. Each ends up as one target
+# vorn::<name>.
+
+find_package(PkgConfig QUIET)
+
+# vorn_dependency(<name> PKG_CONFIG <module> [PACKAGE <find_package arguments>]
+#                 [TARGETS <targets the package may define>])
+function(vorn_dependency name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PKG_CONFIG" "PACKAGE;TARGETS")
+    add_library(vorn::${name} INTERFACE IMPORTED GLOBAL)
+    if(ARG_PACKAGE)
+        find_package(${ARG_PACKAGE} QUIET)
+        foreach(candidate IN LISTS ARG_TARGETS)
+            if(TARGET ${candidate})
+                target_link_libraries(vorn::${name} INTERFACE ${candidate})
+                message(STATUS "${name}: ${candidate}")
+                return()
+            endif()
+        endforeach()
+    endif()
+    if(NOT PKG_CONFIG_FOUND)
+        message(FATAL_ERROR "${name} not found: no CMake package, and no pkg-config to look for "
+            "${ARG_PKG_CONFIG}")
+    endif()
+    pkg_check_modules(VORN_PC_${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARG_PKG_CONFIG})
+    target_link_libraries(vorn::${name} INTERFACE PkgConfig::VORN_PC_${name})
+    message(STATUS "${name}: pkg-config ${ARG_PKG_CONFIG}")
+endfunction()
+
+# Boost 1.81 or later: Asio with C++20 coroutines and awaitable operators, Beast, JSON, URL.
+find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
+find_package(OpenSSL 3 REQUIRED)
+find_package(Threads REQUIRED)
+
+vorn_dependency(cairo PKG_CONFIG cairo
+    PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)
+vorn_dependency(freetype PKG_CONFIG freetype2
+    PACKAGE Freetype TARGETS Freetype::Freetype)
+vorn_dependency(harfbuzz PKG_CONFIG harfbuzz
+    PACKAGE harfbuzz CONFIG TARGETS harfbuzz::harfbuzz)
+vorn_dependency(spng PKG_CONFIG spng
+    PACKAGE SPNG CONFIG TARGETS spng::spng spng::spng_static)
+vorn_dependency(jpeg PKG_CONFIG libjpeg
+    PACKAGE JPEG TARGETS JPEG::JPEG)
+vorn_dependency(webp PKG_CONFIG libwebp
+    PACKAGE WebP CONFIG TARGETS WebP::webp)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <memory>
+#include <string>
+
+#include "actions/press_outcomes.hpp"
+#include "host/key_action.hpp"
+
+namespace plugin::actions {
+
+// The address an app key opens: the beta address when its settings' "beta" is exactly true,
+// the regular one otherwise (absent, null, false or anything else).
+std::string app_address(const boost::json::value& settings);
+
+// Opens the web app in the default browser.
+class AppAction final : public host::KeyAction {
+public:
+    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.app";
+
+    std::string_view uuid() const override { return action_uuid; }
+    // Starts the platform's opener with the key's address (app_address); when it cannot be
+    // started, says so in one line on standard error.
+    boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
+    // Shows the OK mark, or the alert when the opener of the press it ends could not be started.
+    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
+
+private:
+    std::shared_ptr<PressOutcomes> outcomes_ = std::make_shared<PressOutcomes>();
+};
+
+}  // namespace plugin::actions

@@ -1,0 +1,248 @@
+// The app key through the built executable: the opener named by VORN_OPEN_COMMAND is a small
+// script written here that records how it was started.
+#include <gtest/gtest.h>
+
+#include <boost/json/serialize.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_host.hpp"
+#include "support/plugin_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace plugin::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view app = "com.vorn.streamdeck.app";
+constexpr const char* app_url = "https://app.vorn.test/";
+constexpr const char* beta_url = "https://beta.vorn.test:8443/start?x=1&y=2";
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// How one opener was started, as the recorder wrote it down.
+struct Record {
+    std::vector<std::string> args;
+    std::string ignored_signals;           // SigIgn of /proc/PID/status, hexadecimal
+    std::vector<std::string> descriptors;  // "N target" for each open descriptor
+};
+
+Record parse_record(const std::string& text) {
+    Record record;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("arg ", 0) == 0) record.args.push_back(line.substr(4));
+        if (line.rfind("SigIgn:", 0) == 0) record.ignored_signals = line.substr(7);
+        if (line.rfind("fd ", 0) == 0) record.descriptors.push_back(line.substr(3));
+    }
+    return record;
+}
+
+// The zombie children of `pid`, from /proc.
+int zombie_children(int pid) {
+    int zombies = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // "PID (name) STATE PPID ...": the name may hold spaces, so read after the last ')'.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == pid && state == 'Z') ++zombies;
+    }
+    return zombies;
+}
+
+json::value key_event(std::string_view event, std::string_view context, json::value settings) {
+    return json::object{{"event", event},
+                        {"action", app},
+                        {"context", context},
+                        {"device", "DEVICE1"},
+                        {"payload", json::object{{"settings", std::move(settings)},
+                                                 {"coordinates", {{"column", 0}, {"row", 0}}},
+                                                 {"isInMultiAction", false}}}};
+}
+
+class AppKey : public ::testing::Test {
+protected:
+    AppKey() {
+        fs::create_directories(records_);
+        std::ofstream script(recorder_);
+        script << "#!/bin/sh\n"
+               << "out='" << (records_ / "").string() << "'$$\n"
+               << "{\n"
+               << "  for a in \"$@\"; do echo \"arg $a\"; done\n"
+               << "  grep '^SigIgn:' /proc/$$/status\n"
+               << "  for f in /proc/$$/fd/*; do echo \"fd ${f##*/} $(readlink \"$f\")\"; done\n"
+               << "} > \"$out.part\"\n"
+               << "mv \"$out.part\" \"$out\"\n";
+        script.close();
+        fs::permissions(recorder_, fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        if (!plugin_) return;
+        const std::string err = plugin_->err();
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    }
+
+    void start(const fs::path& opener) {
+        plugin_.emplace(PluginProcess::host_args(host_.port()),
+                        std::map<std::string, std::string>{{"VORN_OPEN_COMMAND", opener.string()},
+                                                           {"VORN_APP_URL", app_url},
+                                                           {"VORN_APP_BETA_URL", beta_url}},
+                        folder_.path());
+        ASSERT_TRUE(host_.wait_connected());
+        ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
+        host_.send(host_event::did_receive_global_settings(json::object{}));
+    }
+
+    void key_down(std::string_view context, json::value settings = json::object{}) {
+        host_.send(key_event("keyDown", context, std::move(settings)));
+    }
+    void key_up(std::string_view context) {
+        host_.send(key_event("keyUp", context, json::object{}));
+    }
+
+    // The records of finished openers, once there are `count` of them (nothing on timeout).
+    std::optional<std::vector<Record>> wait_records(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            std::vector<fs::path> done;
+            for (const auto& entry : fs::directory_iterator(records_)) {
+                if (entry.path().extension() != ".part") done.push_back(entry.path());
+            }
+            if (done.size() >= count) {
+                std::vector<Record> records;
+                for (const auto& path : done) records.push_back(parse_record(read_text(path)));
+                return records;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // Takes the records written so far, so that the next wait counts new ones only.
+    void clear_records() {
+        for (const auto& entry : fs::directory_iterator(records_)) fs::remove(entry.path());
+    }
+    std::size_t record_count() {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(records_), {}));
+    }
+
+    TempDir folder_;  // the plugin's working directory
+    const fs::path records_ = folder_ / "records";
+    const fs::path recorder_ = folder_ / "recorder.sh";
+    FakeHost host_;
+    std::optional<PluginProcess> plugin_;
+};
+
+TEST_F(AppKey, OpensTheBetaAddressOnlyWhenBetaIsTrue) {
+    start(recorder_);
+    struct Case {
+        json::value settings;
+        const char* address;
+    };
+    const std::vector<Case> cases = {
+        {json::object{}, app_url},
+        {json::object{{"beta", true}}, beta_url},
+        {json::object{{"beta", false}}, app_url},
+        {json::object{{"beta", nullptr}}, app_url},
+        {json::object{{"beta", "yes"}}, app_url},
+        {json::object{{"beta", "true"}}, app_url},
+        {json::object{{"beta", 1}}, app_url},
+        {json::object{{"other", true}}, app_url},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(json::serialize(c.settings));
+        const std::string context = "A" + std::to_string(n++);
+        key_down(context, c.settings);
+        key_up(context);
+        EXPECT_TRUE(host_.wait_for_event("showOk", context));
+        auto records = wait_records(1);
+        ASSERT_TRUE(records);
+        ASSERT_EQ(records->size(), 1u);
+        const Record& record = records->front();
+        // The address as the only argument, whole: no shell split it or read its '&'.
+        EXPECT_EQ(record.args, std::vector<std::string>{c.address});
+        // SIGPIPE (signal 13) has its default action again, though the plugin ignores it.
+        ASSERT_FALSE(record.ignored_signals.empty());
+        EXPECT_EQ(std::stoull(record.ignored_signals, nullptr, 16) & (1ull << 12), 0u);
+        // None of the plugin's sockets (host connection, companion server) lives on.
+        for (const auto& fd : record.descriptors) {
+            EXPECT_EQ(fd.find("socket:"), std::string::npos) << fd;
+        }
+        clear_records();
+    }
+    EXPECT_TRUE(plugin_->running());
+}
+
+TEST_F(AppKey, EachPressStartsOneOpenerAndHoldingStartsNoOther) {
+    start(recorder_);
+    key_down("K");
+    ASSERT_TRUE(wait_records(1));
+    // Held: no second opener, and the mark waits for the release.
+    EXPECT_FALSE(host_.wait_for_event("showOk", "K", 1500ms));
+    EXPECT_EQ(record_count(), 1u);
+    key_up("K");
+    EXPECT_TRUE(host_.wait_for_event("showOk", "K"));
+
+    for (int i = 0; i < 3; ++i) {
+        key_down("K");
+        key_up("K");
+    }
+    auto records = wait_records(4);
+    ASSERT_TRUE(records);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(host_.wait_for_event("showOk", "K"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(record_count(), 4u);
+    EXPECT_FALSE(host_.wait_for_event("showAlert", std::nullopt, 0ms));
+
+    // Every opener has ended, and none is left a zombie.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (zombie_children(plugin_->pid()) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(zombie_children(plugin_->pid()), 0);
+}
+
+TEST_F(AppKey, AnOpenerThatCannotStartShowsTheAlertAndIsLogged) {
+    const fs::path missing = folder_ / "no-such-opener";
+    start(missing);
+    key_down("K");
+    key_up("K");
+    auto alert = host_.wait_for_event("showAlert", "K");
+    EXPECT_TRUE(alert);
+    key_down("K");
+    key_up("K");
+    EXPECT_TRUE(host_.wait_for_event("showAlert", "K"));
+    for (const auto& frame : host_.frames()) EXPECT_EQ(frame.find("showOk"), std::string::npos);
+
+    const std::string line = "cannot open the web app: " + missing.string() + ": ";
+    EXPECT_NE(plugin_->err().find(line), std::string::npos) << plugin_->err();
+    // The same line in the plugin's log, in its folder.
+    EXPECT_NE(read_text(folder_ / "logs" / "plugin.log").find(line), std::string::npos);
+    EXPECT_TRUE(plugin_->running());
+}
+
+}  // namespace
+}  // namespace plugin::test
