@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,62 @@ TEST(NewCanvas, StopsTheProcessOnABrokenInstallation) {
             if (::chdir((dir / "broken-font").c_str()) == 0) new_item_canvas();
         },
         ExitedWithCode(1), "^failed to load the typeface");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(NewCanvas, ShowsFilesReplacedSinceTheLastCanvas) {
+    // The parsed typeface and the decoded background are kept between canvases; a file rewritten
+    // in place or replaced by a rename must still show in the very next key.
+    const auto plugin_folder = std::filesystem::current_path();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vorn_replaced_" + std::to_string(::getpid()));
+    const std::filesystem::path other_font = "/usr/share/fonts/truetype/lato/Lato-Hairline.ttf";
+    ASSERT_TRUE(std::filesystem::exists(other_font));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "GothamBold.ttf");
+    auto write_background = [&](std::uint32_t argb) {
+        std::ofstream(dir / "key.png", std::ios::binary | std::ios::trunc)
+            << test::png_bytes(test::solid(144, 144, argb));
+    };
+    write_background(0xFFFF0000);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+
+    auto draw = [] {
+        KeyCanvas canvas = new_canvas_from_file("./key.png");
+        draw_text(canvas, make_text("8,888", canvas.typeface, 40), 12, 100, canvas.paint);
+        return test::surface_pixels(canvas.surface.get());
+    };
+    // The text band, where the typeface shows.
+    auto text_band = [](const std::vector<std::uint32_t>& pixels) {
+        return std::vector<std::uint32_t>(pixels.begin() + 60 * 144, pixels.begin() + 110 * 144);
+    };
+    const auto first = draw();
+    EXPECT_EQ(first[0], 0xFFFF0000u);
+    EXPECT_EQ(draw(), first);  // nothing changed: the same pixels
+
+    // Rewritten in place: same inode, same size, a later modification time.
+    const auto size_before = std::filesystem::file_size(dir / "key.png");
+    write_background(0xFF0000FF);
+    EXPECT_EQ(std::filesystem::file_size(dir / "key.png"), size_before);
+    std::filesystem::last_write_time(
+        dir / "key.png",
+        std::filesystem::last_write_time(dir / "key.png") + std::chrono::seconds(2));
+    const auto second = draw();
+    EXPECT_EQ(second[0], 0xFF0000FFu);
+
+    // Replaced by a rename with another typeface: the text changes, the background stays.
+    std::filesystem::copy_file(other_font, dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    const auto third = draw();
+    EXPECT_EQ(third[0], 0xFF0000FFu);
+    EXPECT_NE(text_band(third), text_band(second));
+
+    // And back: the first typeface draws exactly what it drew before.
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    EXPECT_EQ(text_band(draw()), text_band(second));
+
+    ASSERT_EQ(::chdir(plugin_folder.c_str()), 0);
     std::filesystem::remove_all(dir);
 }
 
