@@ -70,6 +70,39 @@ TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
     }
 }
 
+TEST(EncodePng, EveryFilterAndLevelGivesBackThePixels) {
+    // An opaque photo-like image (every filter predicts something different) and one with every
+    // alpha, at odd sizes: the decoder (libspng) must get back exactly what was encoded.
+    auto surface_of = [](const test::Pixels& p) {
+        const auto image = decode_image(test::png_bytes(p));
+        return Surface(cairo_surface_reference(image->surface()));
+    };
+    test::Pixels translucent{37, 5, {}};
+    for (std::uint32_t i = 0; i < 37 * 5; ++i)
+        translucent.argb.push_back((i * 7 % 256) << 24 | (i * 53 % 256) << 16 |
+                                   (i * 11 % 256) << 8 | (255 - i % 256));
+    const Surface sources[] = {surface_of(test::photo_icon(96)), surface_of(translucent)};
+    for (const Surface& source : sources) {
+        const auto want = test::surface_pixels(source.get());
+        for (PngFilter filter : {PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::average,
+                                 PngFilter::paeth, PngFilter::adaptive})
+            for (int level : {0, 1, 6, 12}) {
+                const auto png = encode_png(source.get(), PngOptions{level, filter});
+                ASSERT_TRUE(png);
+                const auto image = decode_image(*png);
+                ASSERT_TRUE(image) << static_cast<int>(filter) << " " << level;
+                EXPECT_EQ(test::surface_pixels(image->surface()), want)
+                    << static_cast<int>(filter) << " " << level;
+            }
+    }
+    // The reused buffers: a smaller image after a larger one is whole and alone.
+    const auto big = encode_png(sources[0].get());
+    const auto small = encode_png(sources[1].get());
+    EXPECT_EQ(test::surface_pixels(decode_image(*small)->surface()),
+              test::surface_pixels(sources[1].get()));
+    EXPECT_LT(small->size(), big->size());
+}
+
 TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
     // An empty data URL would blank the key; the callers send nothing instead.
     struct Case {
