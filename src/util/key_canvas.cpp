@@ -62,9 +62,8 @@ void draw_kept_background(KeyCanvas& canvas, const Image& background) {
         copy_pixels(background.surface(), canvas.surface.get());
         return;
     }
-    Surface copy = make_surface(background.width(), background.height());
+    Surface copy = copy_surface(background.surface());
     if (!copy) fatal("no surface!");
-    copy_pixels(background.surface(), copy.get());
     draw_background(canvas, Image(std::move(copy)));
 }
 
