@@ -29,12 +29,16 @@ const bool in_plugin_folder = [] {
 // A 144-pixel vault key as the display actions compose it: background file, one text line,
 // PNG, Base64, data URL.
 void BM_DisplayKey(benchmark::State& state) {
+    std::size_t size = 0;
     for (auto _ : state) {
         util::KeyCanvas canvas = util::new_canvas_from_file("./images/vault/Vault.png");
         const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
         util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-        benchmark::DoNotOptimize(util::to_data_url(canvas.surface.get()));
+        const auto url = util::to_data_url(canvas.surface.get());
+        size = url->size();
+        benchmark::DoNotOptimize(url);
     }
+    state.counters["url_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_DisplayKey);
 
