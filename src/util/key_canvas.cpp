@@ -33,9 +33,9 @@ KeyCanvas blank_canvas(int side) {
     return KeyCanvas{side, std::move(surface), std::move(context), paint, std::move(*typeface)};
 }
 
-// Copies the rows of `from` into `to`, both of the same size.
+// Copies the rows of `from` (a shared image: read only, never flushed) into `to`, both of the
+// same size.
 void copy_pixels(cairo_surface_t* from, cairo_surface_t* to) {
-    cairo_surface_flush(from);
     cairo_surface_flush(to);
     const int height = cairo_image_surface_get_height(from);
     const auto row_bytes = static_cast<std::size_t>(cairo_image_surface_get_width(from)) * 4;
