@@ -216,7 +216,7 @@ struct Figures {
     std::vector<double> start_ms;
     std::vector<double> rss_start_kb;
     double key_us = -1, key_cpu_us = -1, key_url_bytes = -1, tile_us = -1, tile_cpu_us = -1;
-    double redraw_ms = -1, redraw_p90_ms = -1;
+    double redraw_ms = -1, redraw_p90_ms = -1, redraw_cpu_ms = -1;
     long rss_drawn_kb = -1, rss_100_kb = -1, rss_rounds_kb = -1;
     long hwm_quick_kb = -1, rss_quick_kb = -1;
     std::size_t quick_images = 0;
@@ -305,6 +305,7 @@ bool measure_deck(const std::filesystem::path& exe, const Options& options, Figu
     if (!draw_deck(host)) return false;
     f.rss_drawn_kb = status_field_kb(plugin.pid(), "VmRSS");
     std::vector<double> redraw_ms;
+    const double cpu_before = cpu_seconds(plugin.pid());
     for (int r = 1; r <= options.rounds; ++r) {
         const auto t0 = Clock::now();
         host.send(host_event::did_receive_global_settings(deck_settings(r)));
@@ -316,6 +317,9 @@ bool measure_deck(const std::filesystem::path& exe, const Options& options, Figu
         if (r == std::min(100, options.rounds))
             f.rss_100_kb = status_field_kb(plugin.pid(), "VmRSS");
     }
+    // The plugin's own CPU per round: what a loaded machine inflates least.
+    if (options.rounds > 0)
+        f.redraw_cpu_ms = (cpu_seconds(plugin.pid()) - cpu_before) * 1000.0 / options.rounds;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     f.rss_rounds_kb = status_field_kb(plugin.pid(), "VmRSS");
     if (!redraw_ms.empty()) {
@@ -405,6 +409,8 @@ int main(int argc, char** argv) {
     each("32 keys redrawn after didReceiveGlobalSettings ms (p90)", [](const Figures& f) {
         return cell(f.redraw_ms, "%.2f") + " (" + cell(f.redraw_p90_ms, "%.2f") + ")";
     });
+    each("32 keys redrawn: the plugin's CPU ms per round (mean)",
+         [](const Figures& f) { return cell(f.redraw_cpu_ms, "%.2f"); });
     each("start to registration frame ms (min)", [](const Figures& f) {
         return cell(median(f.start_ms), "%.2f") + " (" +
                cell(*std::min_element(f.start_ms.begin(), f.start_ms.end()), "%.2f") + ")";
