@@ -8,6 +8,7 @@
 #include "util/fatal.hpp"
 #include "util/image_decode.hpp"
 #include "util/image_file_cache.hpp"
+#include "util/png_encode.hpp"
 
 namespace plugin::util {
 
@@ -55,11 +56,13 @@ void draw_background(KeyCanvas& canvas, const Image& background) {
 }
 
 // A kept (shared) background over the fresh canvas. One of the canvas's size lands pixel for
-// pixel: drawn over transparency, it is a copy. Any other size is drawn from a copy of its own,
-// as Cairo may not read one source surface from two threads.
-void draw_kept_background(KeyCanvas& canvas, const Image& background) {
+// pixel: drawn over transparency, it is a copy, and the encoder is told so. Any other size is drawn
+// from a copy of its own, as Cairo may not read one source surface from two threads.
+void draw_kept_background(KeyCanvas& canvas, const std::shared_ptr<const Image>& kept) {
+    const Image& background = *kept;
     if (background.width() == canvas.side && background.height() == canvas.side) {
         copy_pixels(background.surface(), canvas.surface.get());
+        note_background(canvas.surface.get(), kept);
         return;
     }
     Surface copy = copy_surface(background.surface());
@@ -75,7 +78,7 @@ KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_
     if (path) kept = cached_plugin_image(*path);
     KeyCanvas canvas = blank_canvas(side);
     if (kept) {
-        draw_kept_background(canvas, *kept);
+        draw_kept_background(canvas, kept);
     } else if (bytes) {
         if (const auto background = decode_image(*bytes)) draw_background(canvas, *background);
     }

@@ -1,6 +1,7 @@
 #include "util/png_encode.hpp"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace plugin::util {
@@ -101,6 +103,57 @@ void adaptive_row(const std::uint8_t* row, const std::uint8_t* prev, std::size_t
     }
 }
 
+// Leading rows equal to a kept background's, compressed once: a raw deflate segment that ends
+// on a byte boundary without the final-block mark and refers to nothing before it (a zlib full
+// flush), so that the compressed rest of an image can follow it in the same stream.
+struct RowSegment {
+    std::weak_ptr<const Image> background;
+    int level = 0;
+    PngFilter filter = PngFilter::none;
+    int rows = 0;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t adler = 1;  // of the filtered rows it holds
+};
+
+// Fewer leading rows than this are not worth a segment.
+constexpr int min_segment_rows = 16;
+// The backgrounds a thread keeps segments for; then they are made anew.
+constexpr std::size_t kept_segments = 64;
+
+cairo_user_data_key_t background_key;
+
+// How many leading rows of the surface's pixels equal the background's.
+int equal_leading_rows(const unsigned char* data, int stride, const Image& background,
+                       std::size_t row_bytes) {
+    const unsigned char* kept = cairo_image_surface_get_data(background.surface());
+    const int kept_stride = cairo_image_surface_get_stride(background.surface());
+    int y = 0;
+    while (y < background.height() &&
+           std::memcmp(data + static_cast<std::ptrdiff_t>(y) * stride,
+                       kept + static_cast<std::ptrdiff_t>(y) * kept_stride, row_bytes) == 0)
+        ++y;
+    return y;
+}
+
+// Compresses `size` filtered bytes into `segment` as described for RowSegment. Made once and
+// reused, a segment is compressed as well as zlib can (stored when the caller asked for that).
+bool make_segment(const std::uint8_t* rows, std::size_t size, int level, RowSegment& segment) {
+    z_stream z{};
+    if (deflateInit2(&z, level == 0 ? 0 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    segment.bytes.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    z.next_in = const_cast<std::uint8_t*>(rows);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = segment.bytes.data();
+    z.avail_out = static_cast<uInt>(segment.bytes.size());
+    const int status = deflate(&z, Z_FULL_FLUSH);
+    const bool whole = status == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    segment.bytes.resize(segment.bytes.size() - z.avail_out);
+    deflateEnd(&z);
+    segment.adler = static_cast<std::uint32_t>(libdeflate_adler32(1, rows, size));
+    return whole;
+}
+
 struct CompressorRelease {
     void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
 };
@@ -109,6 +162,7 @@ struct CompressorRelease {
 struct Encoder {
     std::array<std::unique_ptr<libdeflate_compressor, CompressorRelease>, 13> compressors;
     std::vector<std::uint8_t> rows, straight, previous, trial, png;
+    std::unordered_map<const Image*, RowSegment> segments;
 
     libdeflate_compressor* compressor(int level) {
         level = std::clamp(level, 0, 12);
@@ -170,9 +224,40 @@ std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& 
 
     libdeflate_compressor* compressor = encoder.compressor(options.compression_level);
     if (!compressor) return {};
+
+    // Rows still equal to the kept background come compressed from an earlier image.
+    const RowSegment* segment = nullptr;
+    const auto* noted = static_cast<std::shared_ptr<const Image>*>(
+        cairo_surface_get_user_data(surface, &background_key));
+    if (noted && *noted && (*noted)->width() == width && (*noted)->height() == height) {
+        const Image* background = noted->get();
+        const int equal =
+            std::min(height - 1, equal_leading_rows(data, stride, *background, row_bytes));
+        if (equal >= min_segment_rows) {
+            auto found = encoder.segments.find(background);
+            if (found == encoder.segments.end() && encoder.segments.size() >= kept_segments)
+                encoder.segments.clear();
+            RowSegment& kept = encoder.segments[background];
+            if (kept.background.lock() != *noted || kept.level != options.compression_level ||
+                kept.filter != options.filter || kept.rows == 0 || kept.rows > equal) {
+                kept = RowSegment{*noted, options.compression_level, options.filter, equal, {}, 1};
+                if (!make_segment(encoder.rows.data(),
+                                  static_cast<std::size_t>(equal) * (row_bytes + 1),
+                                  options.compression_level, kept))
+                    kept.rows = 0;
+            }
+            if (kept.rows > 0) segment = &kept;
+        }
+    }
+    const std::size_t reused =
+        segment ? static_cast<std::size_t>(segment->rows) * (row_bytes + 1) : 0;
+
     // Signature, IHDR (8 + 13 + 4), IDAT header (8), the zlib stream, IDAT CRC, IEND (12).
     constexpr std::size_t before_idat = 8 + 25 + 8;
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rows_size);
+    const std::size_t bound =
+        segment ? 2 + segment->bytes.size() +
+                      libdeflate_deflate_compress_bound(compressor, rows_size - reused) + 4
+                : libdeflate_zlib_compress_bound(compressor, rows_size);
     encoder.png.resize(before_idat + bound + 4 + 12);
     std::uint8_t* png = encoder.png.data();
     std::memcpy(png, "\x89PNG\r\n\x1a\n", 8);
@@ -184,14 +269,39 @@ std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& 
     png[26] = png[27] = png[28] = 0;  // deflate, adaptive filtering, no interlace
     seal_chunk(png + 12, 13);
     std::memcpy(png + before_idat - 4, "IDAT", 4);
-    const std::size_t compressed = libdeflate_zlib_compress(compressor, encoder.rows.data(),
-                                                            rows_size, png + before_idat, bound);
+    std::size_t compressed = 0;
+    if (segment) {
+        // zlib header (deflate, 32 KiB window), the kept segment, the rest, the Adler-32 of all.
+        std::uint8_t* out = png + before_idat;
+        out[0] = 0x78;
+        out[1] = 0x01;
+        std::memcpy(out + 2, segment->bytes.data(), segment->bytes.size());
+        const std::size_t at = 2 + segment->bytes.size();
+        const std::size_t rest = libdeflate_deflate_compress(
+            compressor, encoder.rows.data() + reused, rows_size - reused, out + at, bound - at - 4);
+        if (rest == 0) return {};
+        put_u32(out + at + rest,
+                static_cast<std::uint32_t>(libdeflate_adler32(
+                    segment->adler, encoder.rows.data() + reused, rows_size - reused)));
+        compressed = at + rest + 4;
+    } else {
+        compressed = libdeflate_zlib_compress(compressor, encoder.rows.data(), rows_size,
+                                              png + before_idat, bound);
+    }
     if (compressed == 0 || compressed > 0x7FFFFFFFu) return {};
     seal_chunk(png + before_idat - 4, static_cast<std::uint32_t>(compressed));
     std::uint8_t* iend = png + before_idat + compressed + 4;
     std::memcpy(iend + 4, "IEND", 4);
     seal_chunk(iend + 4, 0);
     return {reinterpret_cast<const char*>(png), before_idat + compressed + 4 + 12};
+}
+
+void note_background(cairo_surface_t* surface, std::shared_ptr<const Image> background) {
+    auto* held = new std::shared_ptr<const Image>(std::move(background));
+    if (cairo_surface_set_user_data(surface, &background_key, held, [](void* p) {
+            delete static_cast<std::shared_ptr<const Image>*>(p);
+        }) != CAIRO_STATUS_SUCCESS)
+        delete held;
 }
 
 std::optional<std::string> encode_png(cairo_surface_t* surface, const PngOptions& options) {

@@ -2,9 +2,12 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/image_decode.hpp"
 
 namespace plugin::util {
 
@@ -19,6 +22,12 @@ struct PngOptions {
     int compression_level = 1;
     PngFilter filter = PngFilter::none;
 };
+
+// Tells the encoder that `surface` began as a pixel-for-pixel copy of `background`, a kept image
+// that never changes: the leading rows that still equal the background's are then compressed
+// once per background, level, filter and thread and reused in later images (the rows above a
+// key's text). The surface keeps the background alive.
+void note_background(cairo_surface_t* surface, std::shared_ptr<const Image> background);
 
 // Encodes an ARGB32 image surface as an 8-bit RGBA PNG (alpha unpremultiplied). None for a
 // surface that is not a sound ARGB32 image surface (in an error state, of another format or

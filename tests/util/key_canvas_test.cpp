@@ -103,6 +103,31 @@ TEST(EncodePng, EveryFilterAndLevelGivesBackThePixels) {
     EXPECT_LT(small->size(), big->size());
 }
 
+TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
+    // Keys on one kept background reuse the compressed rows above their text: texts lower and
+    // higher (fewer rows left to reuse), a text in the first rows (none), at the levels and
+    // filters a caller may pick. Each must decode to its own pixels, like a full encode.
+    struct Case {
+        const char* text;
+        float y;
+    } cases[] = {{"1,234", 124}, {"56", 130}, {"7,890,123", 70}, {"45", 124}, {"8", 20}};
+    for (const PngOptions options :
+         {PngOptions{}, PngOptions{6, PngFilter::paeth}, PngOptions{1, PngFilter::up}})
+        for (const auto& c : cases) {
+            KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+            draw_text(canvas, make_text(c.text, canvas.typeface, 28), 30, c.y, canvas.paint);
+            const auto png = encode_png(canvas.surface.get(), options);
+            ASSERT_TRUE(png) << c.text;
+            const auto image = decode_image(*png);
+            ASSERT_TRUE(image) << c.text << " " << static_cast<int>(options.filter);
+            const Surface plain = copy_surface(canvas.surface.get());  // no background noted
+            EXPECT_EQ(
+                test::surface_pixels(image->surface()),
+                test::surface_pixels(decode_image(*encode_png(plain.get(), options))->surface()))
+                << c.text << " " << static_cast<int>(options.filter);
+        }
+}
+
 TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
     // An empty data URL would blank the key; the callers send nothing instead.
     struct Case {
