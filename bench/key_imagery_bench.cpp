@@ -9,6 +9,8 @@
 
 #include "util/base64.hpp"
 #include "util/data_url.hpp"
+#include "util/draw_image.hpp"
+#include "util/image_decode.hpp"
 #include "util/image_samples.hpp"
 #include "util/item_tile.hpp"
 #include "util/key_canvas.hpp"
@@ -27,12 +29,16 @@ const bool in_plugin_folder = [] {
 // A 144-pixel vault key as the display actions compose it: background file, one text line,
 // PNG, Base64, data URL.
 void BM_DisplayKey(benchmark::State& state) {
+    std::size_t size = 0;
     for (auto _ : state) {
         util::KeyCanvas canvas = util::new_canvas_from_file("./images/vault/Vault.png");
         const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
         util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-        benchmark::DoNotOptimize(util::to_data_url(canvas.surface.get()));
+        const auto url = util::to_data_url(canvas.surface.get());
+        size = url->size();
+        benchmark::DoNotOptimize(url);
     }
+    state.counters["url_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_DisplayKey);
 
@@ -53,30 +59,35 @@ void BM_LoadoutTile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadoutTile);
 
-// PNG + Base64 of a composed display key; arguments: zlib level, filter choice, zlib strategy
-// (0 default, 2 Huffman only, 3 run-length). The counter
-// "url_bytes" is the data URL's length, to weigh time against size.
+// PNG + Base64 of a composed image; arguments: the image (0 a display key, 1 an item tile with
+// a photo-like icon), the deflate level, the row filter (PngFilter). The counter "url_bytes" is
+// the data URL's length, to weigh time against size.
 void BM_PngBase64(benchmark::State& state) {
-    util::KeyCanvas canvas = util::new_canvas_from_file("./images/metrics/Gunsmith.png");
-    const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), 120, canvas.paint);
-    const util::PngOptions options{static_cast<int>(state.range(0)),
-                                   static_cast<int>(state.range(1)),
-                                   static_cast<int>(state.range(2))};
+    util::KeyCanvas canvas = [&] {
+        if (state.range(0) == 0) {
+            util::KeyCanvas key = util::new_canvas_from_file("./images/metrics/Gunsmith.png");
+            const util::TextLine line = util::make_text("1,234,567", key.typeface, 28);
+            util::draw_text(key, line, util::center_x(line.width), 120, key.paint);
+            return key;
+        }
+        util::KeyCanvas tile = util::new_item_canvas();
+        const auto icon = util::decode_image(test::jpeg_bytes(test::photo_icon(96)));
+        util::draw_image(tile, *icon, util::Rect{3, 3, 93, 93}, tile.paint);
+        return tile;
+    }();
+    const util::PngOptions options{static_cast<int>(state.range(1)),
+                                   static_cast<util::PngFilter>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::string url = "data:image/png;base64," + util::base64_encode(*util::encode_png(
-                                                               canvas.surface.get(), options));
-        size = url.size();
+        const auto url = util::to_data_url(canvas.surface.get(), options);
+        size = url->size();
         benchmark::DoNotOptimize(url);
     }
     state.counters["url_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PngBase64)
-    ->ArgsProduct({{1, 6, 9},
-                   {SPNG_FILTER_CHOICE_NONE, SPNG_FILTER_CHOICE_SUB, SPNG_FILTER_CHOICE_UP,
-                    SPNG_FILTER_CHOICE_PAETH, SPNG_FILTER_CHOICE_ALL},
-                   {0, 2, 3}})
-    ->Args({0, SPNG_FILTER_CHOICE_NONE, 0});
+    ->ArgNames({"image", "level", "filter"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 6}, {0, 1, 2, 4, 5}})
+    ->Args({0, 0, 0});
 
 }  // namespace

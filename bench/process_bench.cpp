@@ -1,21 +1,37 @@
-// Whole-process measurements of the built plugin, driven by the fake host:
+// Whole-process measurements of the built plugin, driven by the fake host, and every figure of
+// the performance budget in one run:
+//   one display key and one item tile composed and encoded (key_imagery_bench, run as a child),
 //   start to registration frame, resident memory after start, a full deck of 32 display keys
-//   redrawn after one didReceiveGlobalSettings (time to the last setImage, resident memory
-//   before and after many rounds), CPU time and context switches while idle with the keys shown.
+//   redrawn after one didReceiveGlobalSettings (time to the last setImage, resident memory before
+//   and after many rounds), the high-water mark over quick rounds sent without waiting, CPU time
+//   and context switches while idle with the keys shown.
+//   With --compare PATH, the plugin executable PATH of another build (in its plugin folder, its
+//   bench folder beside that) is measured the same way in the same run, start runs interleaved.
 //   Run from the build folder:
-//   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R]
+//   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
+//                       [--compare PATH]
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,102 +153,294 @@ bool take_images(FakeHost& host, std::size_t n) {
     return true;
 }
 
-}  // namespace
+// The plugin executable of a build run as the host runs it: in its plugin folder, with the host
+// arguments, output discarded; killed when destroyed.
+class Plugin {
+public:
+    Plugin(const std::filesystem::path& exe, unsigned short port) {
+        std::vector<std::string> args{exe.string()};
+        for (auto& a : PluginProcess::host_args(port)) args.push_back(a);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("VORN_COMPANION_PORT=", 0) != 0) env.emplace_back(*e);
+        env.push_back("VORN_COMPANION_PORT=" + std::to_string(free_port()));
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, exe.parent_path().c_str());
+        const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) throw std::runtime_error("cannot start " + exe.string());
+    }
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+    ~Plugin() {
+        for (int i = 0; i < 400 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, nullptr, 0);
+    }
+    int pid() const { return pid_; }
 
-int main(int argc, char** argv) {
+private:
+    static unsigned short free_port() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+    pid_t pid_ = -1;
+};
+
+struct Options {
     int runs = 20;
     int idle_seconds = 10;
     int rounds = 1000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string opt = argv[i];
-        if (opt == "--runs") runs = std::atoi(argv[i + 1]);
-        if (opt == "--idle-seconds") idle_seconds = std::atoi(argv[i + 1]);
-        if (opt == "--rounds") rounds = std::atoi(argv[i + 1]);
-    }
+    int quick_rounds = 1000;
+};
 
+// The figures of one build; negative where not measured.
+struct Figures {
     std::vector<double> start_ms;
-    std::vector<double> rss_kb;
-    for (int r = 0; r < runs; ++r) {
-        FakeHost host;
-        const auto t0 = Clock::now();
-        PluginProcess plugin(PluginProcess::host_args(host.port()));
-        if (!host.next_frame()) {
-            std::cerr << "no registration frame\n";
-            return 1;
-        }
-        start_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        host.send(host_event::did_receive_global_settings(boost::json::object{}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        rss_kb.push_back(static_cast<double>(status_field_kb(plugin.pid(), "VmRSS")));
-        host.close();
-        plugin.wait_exit();
-    }
-    std::printf("start to registration frame: median %.2f ms (min %.2f, max %.2f, %d runs)\n",
-                median(start_ms), *std::min_element(start_ms.begin(), start_ms.end()),
-                *std::max_element(start_ms.begin(), start_ms.end()), runs);
-    std::printf("resident memory after start: median %.0f kB\n", median(rss_kb));
+    std::vector<double> rss_start_kb;
+    double key_us = -1, key_cpu_us = -1, key_url_bytes = -1, tile_us = -1, tile_cpu_us = -1;
+    double redraw_ms = -1, redraw_p90_ms = -1, redraw_cpu_ms = -1;
+    long rss_drawn_kb = -1, rss_100_kb = -1, rss_rounds_kb = -1;
+    long hwm_quick_kb = -1, rss_quick_kb = -1;
+    std::size_t quick_images = 0;
+    double idle_cpu_s = -1;
+    long idle_switches = -1;
+};
 
-    {
-        FakeHost host;
-        PluginProcess plugin(PluginProcess::host_args(host.port()));
-        host.next_frame();
-        show_deck(host);
-        host.send(host_event::did_receive_global_settings(deck_settings(0)));
-        // A key that appears while the first settings are merged may be drawn twice: wait for
-        // every key once, then let the rest of the frames go.
-        std::set<std::string> drawn;
-        while (drawn.size() < deck_keys) {
-            auto frame = host.wait_for_event("setImage");
-            if (!frame) {
-                std::cerr << "the deck was not drawn\n";
-                return 1;
-            }
-            drawn.insert(std::string(frame->at("context").as_string()));
+// One start: time to the registration frame, and resident memory once the plugin has settled.
+bool measure_start(const std::filesystem::path& exe, Figures& f) {
+    FakeHost host;
+    const auto t0 = Clock::now();
+    Plugin plugin(exe, host.port());
+    if (!host.next_frame()) {
+        std::cerr << exe << ": no registration frame\n";
+        return false;
+    }
+    f.start_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    host.send(host_event::did_receive_global_settings(boost::json::object{}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    f.rss_start_kb.push_back(static_cast<double>(status_field_kb(plugin.pid(), "VmRSS")));
+    host.close();
+    return true;
+}
+
+// The median wall and CPU microseconds of a benchmark of key_imagery_bench and a counter.
+void measure_imagery(const std::filesystem::path& bench, Figures& f) {
+    if (!std::filesystem::exists(bench)) return;
+    const auto out = std::filesystem::temp_directory_path() /
+                     ("vorn_imagery_" + std::to_string(::getpid()) + ".json");
+    const std::string command = bench.string() +
+                                " --benchmark_filter='BM_(DisplayKey|ItemTile)$'"
+                                " --benchmark_repetitions=7 --benchmark_report_aggregates_only=true"
+                                " --benchmark_format=json > " +
+                                out.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(out);
+    boost::system::error_code ec;
+    const auto doc = boost::json::parse(text, ec);
+    if (ec || !doc.is_object()) return;
+    for (const auto& b : doc.at("benchmarks").as_array()) {
+        const auto& o = b.as_object();
+        if (o.at("aggregate_name").as_string() != "median") continue;
+        const std::string name(o.at("run_name").as_string());
+        const double real = o.at("real_time").to_number<double>() / 1000.0;
+        const double cpu = o.at("cpu_time").to_number<double>() / 1000.0;
+        if (name == "BM_DisplayKey") {
+            f.key_us = real;
+            f.key_cpu_us = cpu;
+            if (const auto* bytes = o.if_contains("url_bytes"))
+                f.key_url_bytes = bytes->to_number<double>();
+        } else if (name == "BM_ItemTile") {
+            f.tile_us = real;
+            f.tile_cpu_us = cpu;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        while (host.next_frame(std::chrono::milliseconds(50))) {
+    }
+}
+
+// Shows the deck and waits until every key is drawn once and the frames have stopped.
+bool draw_deck(FakeHost& host) {
+    show_deck(host);
+    host.send(host_event::did_receive_global_settings(deck_settings(0)));
+    // A key that appears while the first settings are merged may be drawn twice: wait for
+    // every key once, then let the rest of the frames go.
+    std::set<std::string> drawn;
+    while (drawn.size() < deck_keys) {
+        auto frame = host.wait_for_event("setImage");
+        if (!frame) {
+            std::cerr << "the deck was not drawn\n";
+            return false;
         }
-        const long rss_drawn = status_field_kb(plugin.pid(), "VmRSS");
-        std::vector<double> redraw_ms;
-        long rss_after_first_100 = 0;
-        for (int r = 1; r <= rounds; ++r) {
-            const auto t0 = Clock::now();
-            host.send(host_event::did_receive_global_settings(deck_settings(r)));
-            if (!take_images(host, deck_keys)) {
-                std::cerr << "round " << r << ": not every key was redrawn\n";
-                return 1;
-            }
-            redraw_ms.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            if (r == std::min(100, rounds)) {
-                rss_after_first_100 = status_field_kb(plugin.pid(), "VmRSS");
-            }
+        drawn.insert(std::string(frame->at("context").as_string()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (host.next_frame(std::chrono::milliseconds(50))) {
+    }
+    return true;
+}
+
+// The deck: paced redraws, quick rounds sent without waiting, then idle.
+bool measure_deck(const std::filesystem::path& exe, const Options& options, Figures& f) {
+    FakeHost host;
+    Plugin plugin(exe, host.port());
+    host.next_frame();
+    if (!draw_deck(host)) return false;
+    f.rss_drawn_kb = status_field_kb(plugin.pid(), "VmRSS");
+    std::vector<double> redraw_ms;
+    const double cpu_before = cpu_seconds(plugin.pid());
+    for (int r = 1; r <= options.rounds; ++r) {
+        const auto t0 = Clock::now();
+        host.send(host_event::did_receive_global_settings(deck_settings(r)));
+        if (!take_images(host, deck_keys)) {
+            std::cerr << "round " << r << ": not every key was redrawn\n";
+            return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const long rss_rounds = status_field_kb(plugin.pid(), "VmRSS");
+        redraw_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (r == std::min(100, options.rounds))
+            f.rss_100_kb = status_field_kb(plugin.pid(), "VmRSS");
+    }
+    // The plugin's own CPU per round: what a loaded machine inflates least.
+    if (options.rounds > 0)
+        f.redraw_cpu_ms = (cpu_seconds(plugin.pid()) - cpu_before) * 1000.0 / options.rounds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    f.rss_rounds_kb = status_field_kb(plugin.pid(), "VmRSS");
+    if (!redraw_ms.empty()) {
         auto sorted = redraw_ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf(
-            "32 keys redrawn, didReceiveGlobalSettings sent to last setImage received: median "
-            "%.2f ms (p90 %.2f, max %.2f, %d rounds)\n",
-            median(redraw_ms), sorted[sorted.size() * 9 / 10], sorted.back(), rounds);
-        std::printf(
-            "resident memory with 32 drawn keys: %ld kB; after 100 rounds %ld kB; after %d "
-            "rounds %ld kB\n",
-            rss_drawn, rss_after_first_100, rounds, rss_rounds);
-
-        if (idle_seconds > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            const double cpu0 = cpu_seconds(plugin.pid());
-            const long switches0 = context_switches(plugin.pid());
-            std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
-            const double cpu1 = cpu_seconds(plugin.pid());
-            const long switches1 = context_switches(plugin.pid());
-            std::printf("idle %d s with 32 keys shown: CPU %.3f s, context switches %ld\n",
-                        idle_seconds, cpu1 - cpu0, switches1 - switches0);
-        }
-        host.close();
-        plugin.wait_exit();
+        f.redraw_ms = median(redraw_ms);
+        f.redraw_p90_ms = sorted[sorted.size() * 9 / 10];
     }
+
+    // Quick rounds: every event sent at once; the plugin keeps up or lets unsent images of a key
+    // be replaced by newer ones.
+    for (int r = 1; r <= options.quick_rounds; ++r)
+        host.send(host_event::did_receive_global_settings(deck_settings(options.rounds + r)));
+    while (auto frame = host.next_frame(std::chrono::milliseconds(1000)))
+        if (frame->find("\"setImage\"") != std::string::npos) ++f.quick_images;
+    f.hwm_quick_kb = status_field_kb(plugin.pid(), "VmHWM");
+    f.rss_quick_kb = status_field_kb(plugin.pid(), "VmRSS");
+
+    if (options.idle_seconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double cpu0 = cpu_seconds(plugin.pid());
+        const long switches0 = context_switches(plugin.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(options.idle_seconds));
+        f.idle_cpu_s = cpu_seconds(plugin.pid()) - cpu0;
+        f.idle_switches = context_switches(plugin.pid()) - switches0;
+    }
+    host.close();
+    return true;
+}
+
+std::string cell(double v, const char* format) {
+    if (v < 0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+void row(const std::string& figure, const std::vector<std::string>& cells) {
+    std::printf("%-58s", figure.c_str());
+    for (const auto& c : cells) std::printf(" %22s", c.c_str());
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::vector<std::filesystem::path> builds{PluginProcess::executable()};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i];
+        if (opt == "--runs") options.runs = std::atoi(argv[i + 1]);
+        if (opt == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
+        if (opt == "--rounds") options.rounds = std::atoi(argv[i + 1]);
+        if (opt == "--quick-rounds") options.quick_rounds = std::atoi(argv[i + 1]);
+        if (opt == "--compare") builds.push_back(std::filesystem::absolute(argv[i + 1]));
+    }
+    std::vector<Figures> figures(builds.size());
+
+    // The imagery benchmark of each build lives in the bench folder beside its plugin folder.
+    for (std::size_t b = 0; b < builds.size(); ++b)
+        measure_imagery(builds[b].parent_path().parent_path() / "bench" / "key_imagery_bench",
+                        figures[b]);
+    // Start runs interleaved, so that both builds see the same machine load.
+    for (int r = 0; r < options.runs; ++r)
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            if (!measure_start(builds[b], figures[b])) return 1;
+    for (std::size_t b = 0; b < builds.size(); ++b)
+        if (!measure_deck(builds[b], options, figures[b])) return 1;
+
+    std::vector<std::string> names{"this build"};
+    if (builds.size() > 1) names.push_back("compared");
+    row("figure (medians)", names);
+    auto each = [&](const std::string& figure,
+                    const std::function<std::string(const Figures&)>& f) {
+        std::vector<std::string> cells;
+        for (const auto& fig : figures) cells.push_back(f(fig));
+        row(figure, cells);
+    };
+    each("display key compose + PNG + data URL: wall / CPU us", [](const Figures& f) {
+        return cell(f.key_us, "%.0f") + " / " + cell(f.key_cpu_us, "%.0f");
+    });
+    each("display key data URL bytes",
+         [](const Figures& f) { return cell(f.key_url_bytes, "%.0f"); });
+    each("item tile, grey with overlay and badge: wall / CPU us", [](const Figures& f) {
+        return cell(f.tile_us, "%.0f") + " / " + cell(f.tile_cpu_us, "%.0f");
+    });
+    each("32 keys redrawn after didReceiveGlobalSettings ms (p90)", [](const Figures& f) {
+        return cell(f.redraw_ms, "%.2f") + " (" + cell(f.redraw_p90_ms, "%.2f") + ")";
+    });
+    each("32 keys redrawn: the plugin's CPU ms per round (mean)",
+         [](const Figures& f) { return cell(f.redraw_cpu_ms, "%.2f"); });
+    each("start to registration frame ms (min)", [](const Figures& f) {
+        return cell(median(f.start_ms), "%.2f") + " (" +
+               cell(*std::min_element(f.start_ms.begin(), f.start_ms.end()), "%.2f") + ")";
+    });
+    each("resident memory after start KiB",
+         [](const Figures& f) { return cell(median(f.rss_start_kb), "%.0f"); });
+    each("resident memory with 32 keys drawn KiB",
+         [](const Figures& f) { return cell(static_cast<double>(f.rss_drawn_kb), "%.0f"); });
+    each("resident after 100 / all paced rounds KiB", [](const Figures& f) {
+        return cell(static_cast<double>(f.rss_100_kb), "%.0f") + " / " +
+               cell(static_cast<double>(f.rss_rounds_kb), "%.0f");
+    });
+    each("high-water mark, quick rounds KiB (resident after)", [](const Figures& f) {
+        return cell(static_cast<double>(f.hwm_quick_kb), "%.0f") + " (" +
+               cell(static_cast<double>(f.rss_quick_kb), "%.0f") + ")";
+    });
+    each("setImage frames received for the quick rounds",
+         [](const Figures& f) { return std::to_string(f.quick_images); });
+    each("idle with keys shown: CPU s / context switches", [](const Figures& f) {
+        return cell(f.idle_cpu_s, "%.3f") + " / " +
+               cell(static_cast<double>(f.idle_switches), "%.0f");
+    });
+    std::printf("(%d starts, %d paced rounds, %d quick rounds, %d s idle; load average %s)\n",
+                options.runs, options.rounds, options.quick_rounds, options.idle_seconds, [] {
+                    std::ifstream in("/proc/loadavg");
+                    std::string a, b, c;
+                    in >> a >> b >> c;
+                    static std::string text;
+                    text = a + " " + b + " " + c;
+                    return text.c_str();
+                }());
     return 0;
 }

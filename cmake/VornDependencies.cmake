@@ -46,3 +46,20 @@ vorn_dependency(jpeg PKG_CONFIG libjpeg
     PACKAGE JPEG TARGETS JPEG::JPEG)
 vorn_dependency(webp PKG_CONFIG libwebp
     PACKAGE WebP CONFIG TARGETS WebP::webp)
+
+# The PNG encoder's deflate, linked statically where the installer ships a static library: small,
+# and one shared object less to load at start. zlib writes the reused leading rows of a key image
+# as a flushed deflate segment.
+find_package(ZLIB REQUIRED)
+add_library(vorn::libdeflate INTERFACE IMPORTED GLOBAL)
+find_package(libdeflate CONFIG QUIET)
+if(TARGET libdeflate::libdeflate_static)
+    target_link_libraries(vorn::libdeflate INTERFACE libdeflate::libdeflate_static)
+elseif(TARGET libdeflate::libdeflate_shared)
+    target_link_libraries(vorn::libdeflate INTERFACE libdeflate::libdeflate_shared)
+else()
+    find_path(VORN_LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+    find_library(VORN_LIBDEFLATE_LIBRARY NAMES libdeflate.a deflate REQUIRED)
+    target_include_directories(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_INCLUDE_DIR})
+    target_link_libraries(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_LIBRARY})
+endif()

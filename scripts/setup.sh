@@ -9,6 +9,7 @@ packages=(
   libssl-dev openssl ca-certificates
   libcairo2-dev libfreetype-dev libharfbuzz-dev
   libspng-dev libjpeg62-turbo-dev libwebp-dev
+  libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 procps
   # The package test unpacks the plugin's zip as a player's system does, modes included.

@@ -41,6 +41,8 @@ constexpr std::array<float, 256> reciprocals = [] {
 // the red, green and blue coefficients, then the alpha column (alpha is 255) plus the constant.
 struct OpaqueMatrix {
     std::int64_t k[4][4];
+    // Red, green and blue come out the same (a grey filter): computed once.
+    bool grey = false;
 
     explicit OpaqueMatrix(const ColourMatrix& m) {
         auto fixed = [](float v) { return static_cast<std::int64_t>(std::llround(v * 65536.0)); };
@@ -48,6 +50,7 @@ struct OpaqueMatrix {
             for (std::size_t j = 0; j < 3; ++j) k[i][j] = fixed(m[i * 5 + j]);
             k[i][3] = fixed((m[i * 5 + 3] + m[i * 5 + 4]) * 255.0f);
         }
+        grey = std::equal(k[0], k[0] + 4, k[1]) && std::equal(k[0], k[0] + 4, k[2]);
     }
 
     std::uint32_t channel(int i, std::int64_t r, std::int64_t g, std::int64_t b) const {
@@ -59,7 +62,9 @@ struct OpaqueMatrix {
     std::uint32_t apply(std::uint32_t p) const {
         const std::int64_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
         const std::uint32_t a = channel(3, r, g, b);
-        std::uint32_t out[3] = {channel(0, r, g, b), channel(1, r, g, b), channel(2, r, g, b)};
+        const std::uint32_t first = channel(0, r, g, b);
+        std::uint32_t out[3] = {first, grey ? first : channel(1, r, g, b),
+                                grey ? first : channel(2, r, g, b)};
         if (a != 255)
             for (auto& c : out) c = (c * a + 127) / 255;
         return a << 24 | out[0] << 16 | out[1] << 8 | out[2];

@@ -1,14 +1,18 @@
 #include "util/data_url.hpp"
 
 #include "util/base64.hpp"
-#include "util/png_encode.hpp"
 
 namespace plugin::util {
 
-std::optional<std::string> to_data_url(cairo_surface_t* surface) {
-    const auto png = encode_png(surface);
-    if (!png) return std::nullopt;
-    return "data:image/png;base64," + base64_encode(*png);
+std::optional<std::string> to_data_url(cairo_surface_t* surface, const PngOptions& options) {
+    const std::string_view png = encode_png_reusing(surface, options);
+    if (png.empty()) return std::nullopt;
+    constexpr std::string_view prefix = "data:image/png;base64,";
+    std::string url;
+    url.reserve(prefix.size() + 4 * ((png.size() + 2) / 3) + 1);
+    url = prefix;
+    base64_append(url, png);
+    return url;
 }
 
 }  // namespace plugin::util

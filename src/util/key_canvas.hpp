@@ -50,15 +50,18 @@ struct KeyCanvas {
     Context context;
     // The canvas paint: callers change it for later draws (grey filter, translucent text).
     Paint paint;
-    // Parsed from "./GothamBold.ttf" for this canvas alone.
+    // The face of "./GothamBold.ttf" as the file is now, lent to this canvas alone.
     Typeface typeface;
 };
 
-// Makes a canvas of `side` pixels: reads "./GothamBold.ttf" (anew every time) for the typeface
-// and, when given, draws a background stretched over the whole surface with a fresh default
-// paint. The background comes from the plugin file `path` (read with `read_file`; undecodable
-// bytes stop the process with "failed to decode") or else from `bytes` (fetched: undecodable
-// bytes leave the background out). A surface that cannot be made stops with "no surface!".
+// Makes a canvas of `side` pixels with the typeface of "./GothamBold.ttf" and, when given, a
+// background stretched over the whole surface with a fresh default paint. The background comes
+// from the plugin file `path` or else from `bytes` (fetched: undecodable bytes leave the
+// background out). Both files are what is on disk now: parsed and decoded forms are kept and
+// re-checked against the files (`Typeface::of_file`, `cached_plugin_image`), so a replaced file
+// shows in the next canvas. An unreadable file stops the process as `read_file` does, an
+// undecodable background file with "failed to decode"; a surface that cannot be made stops with
+// "no surface!".
 KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
                      int side);
 

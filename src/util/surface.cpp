@@ -1,5 +1,7 @@
 #include "util/surface.hpp"
 
+#include <cstring>
+
 namespace plugin::util {
 
 Surface make_surface(int width, int height) {
@@ -7,6 +9,24 @@ Surface make_surface(int width, int height) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     return surface;
+}
+
+Surface copy_surface(cairo_surface_t* surface) {
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    Surface copy = make_surface(width, height);
+    if (!copy) return nullptr;
+    cairo_surface_flush(copy.get());
+    const int from_stride = cairo_image_surface_get_stride(surface);
+    const int to_stride = cairo_image_surface_get_stride(copy.get());
+    const unsigned char* from = cairo_image_surface_get_data(surface);
+    unsigned char* to = cairo_image_surface_get_data(copy.get());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * to_stride,
+                    from + static_cast<std::ptrdiff_t>(y) * from_stride,
+                    static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty(copy.get());
+    return copy;
 }
 
 Context make_context(cairo_surface_t* surface) {

@@ -25,6 +25,10 @@ using Context = std::unique_ptr<cairo_t, ContextRelease>;
 // order); null when it cannot be made (no memory, a side of 0 or beyond Cairo's limit).
 Surface make_surface(int width, int height);
 
+// A copy of the pixels of an ARGB32 image surface, made by reading them only (the source may be
+// shared between tasks); null when it cannot be made.
+Surface copy_surface(cairo_surface_t* surface);
+
 // A drawing context on `surface`; null when it cannot be made.
 Context make_context(cairo_surface_t* surface);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -110,6 +111,8 @@ TextLine make_text(std::string_view text, const Typeface& typeface, float size) 
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
     line.glyphs = count;
+    line.face = face;
+    line.scale = scale;
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     double left = inf, top = inf, right = -inf, bottom = -inf;
@@ -137,6 +140,7 @@ TextLine make_text(std::string_view text, const Typeface& typeface, float size) 
         top = std::min(top, origin_y - static_cast<double>(box.yMax) * unit);
         bottom = std::max(bottom, origin_y - static_cast<double>(box.yMin) * unit);
 
+        line.placed.push_back(PlacedGlyph{infos[i].codepoint, origin_x, origin_y});
         OutlineSink sink{line.outlines, origin_x, origin_y};
         FT_Outline_Decompose(&outline, &funcs, &sink);
         sink.close();
@@ -154,9 +158,69 @@ float center_x(float width) {
     return (KEY_RECT.right - KEY_RECT.left - width) * 0.5f;
 }
 
+namespace {
+
+// pixman's rounded a × b ÷ 255.
+std::uint32_t mul_255(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a * b + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Blends `colour` (straight alpha) through the glyph masks over the canvas, the line's origin at
+// (x, y).
+void blend_masks(KeyCanvas& canvas, const TextLine& line, double x, double y, Argb colour) {
+    cairo_surface_t* surface = canvas.surface.get();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const std::uint32_t a = colour >> 24;
+    const std::uint32_t r = mul_255((colour >> 16) & 0xFF, a);
+    const std::uint32_t g = mul_255((colour >> 8) & 0xFF, a);
+    const std::uint32_t b = mul_255(colour & 0xFF, a);
+    GlyphMasks& masks = canvas.typeface.glyph_masks();
+    for (const PlacedGlyph& glyph : line.placed) {
+        const double gx = std::floor((x + glyph.x) * glyph_phases_x + 0.5) / glyph_phases_x;
+        const double gy = std::floor((y + glyph.y) * glyph_phases_y + 0.5) / glyph_phases_y;
+        const double px = std::floor(gx), py = std::floor(gy);
+        const int phase_x = static_cast<int>((gx - px) * glyph_phases_x);
+        const int phase_y = static_cast<int>((gy - py) * glyph_phases_y);
+        const GlyphMask& mask = masks.get(line.face, glyph.index, line.scale, phase_x, phase_y);
+        const int left = static_cast<int>(px) + mask.left, top = static_cast<int>(py) + mask.top;
+        const int x0 = std::max(0, left), x1 = std::min(width, left + mask.width);
+        const int y0 = std::max(0, top), y1 = std::min(height, top + mask.height);
+        for (int row = y0; row < y1; ++row) {
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+            const std::uint8_t* in =
+                mask.coverage.data() + static_cast<std::size_t>((row - top) * mask.width);
+            for (int col = x0; col < x1; ++col) {
+                const std::uint32_t c = in[col - left];
+                if (c == 0) continue;
+                const std::uint32_t sa = mul_255(a, c);
+                const std::uint32_t keep = 255 - sa;
+                const std::uint32_t d = out[col];
+                out[col] = (sa + mul_255(d >> 24, keep)) << 24 |
+                           (mul_255(r, c) + mul_255((d >> 16) & 0xFF, keep)) << 16 |
+                           (mul_255(g, c) + mul_255((d >> 8) & 0xFF, keep)) << 8 |
+                           (mul_255(b, c) + mul_255(d & 0xFF, keep));
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
 void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const Paint& paint) {
     if (line.outlines.empty()) return;
     const Argb colour = filtered_colour(paint);
+    const bool plain = paint.anti_alias && !(paint.blur_sigma && *paint.blur_sigma > 0.0f);
+    if (plain && line.face && line.face == canvas.typeface.ft_face()) {
+        blend_masks(canvas, line, x, y, colour);
+        return;
+    }
     draw_with_paint(canvas, paint, [&](cairo_t* context) {
         cairo_translate(context, x, y);
         cairo_path_t path{CAIRO_STATUS_SUCCESS,

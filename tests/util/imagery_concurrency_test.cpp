@@ -29,7 +29,8 @@ std::string display_key(const std::string& text) {
     return util::to_data_url(canvas.surface.get()).value_or("");
 }
 
-// Event tasks compose keys on several threads at once: they share only the typeface library,
+// Event tasks compose keys on several threads at once: they share the typeface library, the
+// parsed faces (lent to one canvas at a time), the decoded backgrounds, frames and badge shadow,
 // the shipped file buffers and the constants, and every thread gets the image it would get
 // alone.
 TEST(ImageryConcurrency, CompositionsOnSeveralThreadsMatchTheirLoneResults) {

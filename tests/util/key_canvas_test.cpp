@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,64 @@ TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
     }
 }
 
+TEST(EncodePng, EveryFilterAndLevelGivesBackThePixels) {
+    // An opaque photo-like image (every filter predicts something different) and one with every
+    // alpha, at odd sizes: the decoder (libspng) must get back exactly what was encoded.
+    auto surface_of = [](const test::Pixels& p) {
+        const auto image = decode_image(test::png_bytes(p));
+        return Surface(cairo_surface_reference(image->surface()));
+    };
+    test::Pixels translucent{37, 5, {}};
+    for (std::uint32_t i = 0; i < 37 * 5; ++i)
+        translucent.argb.push_back((i * 7 % 256) << 24 | (i * 53 % 256) << 16 |
+                                   (i * 11 % 256) << 8 | (255 - i % 256));
+    const Surface sources[] = {surface_of(test::photo_icon(96)), surface_of(translucent)};
+    for (const Surface& source : sources) {
+        const auto want = test::surface_pixels(source.get());
+        for (PngFilter filter : {PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::average,
+                                 PngFilter::paeth, PngFilter::adaptive})
+            for (int level : {0, 1, 6, 12}) {
+                const auto png = encode_png(source.get(), PngOptions{level, filter});
+                ASSERT_TRUE(png);
+                const auto image = decode_image(*png);
+                ASSERT_TRUE(image) << static_cast<int>(filter) << " " << level;
+                EXPECT_EQ(test::surface_pixels(image->surface()), want)
+                    << static_cast<int>(filter) << " " << level;
+            }
+    }
+    // The reused buffers: a smaller image after a larger one is whole and alone.
+    const auto big = encode_png(sources[0].get());
+    const auto small = encode_png(sources[1].get());
+    EXPECT_EQ(test::surface_pixels(decode_image(*small)->surface()),
+              test::surface_pixels(sources[1].get()));
+    EXPECT_LT(small->size(), big->size());
+}
+
+TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
+    // Keys on one kept background reuse the compressed rows above their text: texts lower and
+    // higher (fewer rows left to reuse), a text in the first rows (none), at the levels and
+    // filters a caller may pick. Each must decode to its own pixels, like a full encode.
+    struct Case {
+        const char* text;
+        float y;
+    } cases[] = {{"1,234", 124}, {"56", 130}, {"7,890,123", 70}, {"45", 124}, {"8", 20}};
+    for (const PngOptions options :
+         {PngOptions{}, PngOptions{6, PngFilter::paeth}, PngOptions{1, PngFilter::up}})
+        for (const auto& c : cases) {
+            KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+            draw_text(canvas, make_text(c.text, canvas.typeface, 28), 30, c.y, canvas.paint);
+            const auto png = encode_png(canvas.surface.get(), options);
+            ASSERT_TRUE(png) << c.text;
+            const auto image = decode_image(*png);
+            ASSERT_TRUE(image) << c.text << " " << static_cast<int>(options.filter);
+            const Surface plain = copy_surface(canvas.surface.get());  // no background noted
+            EXPECT_EQ(
+                test::surface_pixels(image->surface()),
+                test::surface_pixels(decode_image(*encode_png(plain.get(), options))->surface()))
+                << c.text << " " << static_cast<int>(options.filter);
+        }
+}
+
 TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
     // An empty data URL would blank the key; the callers send nothing instead.
     struct Case {
@@ -132,6 +191,62 @@ TEST(NewCanvas, StopsTheProcessOnABrokenInstallation) {
             if (::chdir((dir / "broken-font").c_str()) == 0) new_item_canvas();
         },
         ExitedWithCode(1), "^failed to load the typeface");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(NewCanvas, ShowsFilesReplacedSinceTheLastCanvas) {
+    // The parsed typeface and the decoded background are kept between canvases; a file rewritten
+    // in place or replaced by a rename must still show in the very next key.
+    const auto plugin_folder = std::filesystem::current_path();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vorn_replaced_" + std::to_string(::getpid()));
+    const std::filesystem::path other_font = "/usr/share/fonts/truetype/lato/Lato-Hairline.ttf";
+    ASSERT_TRUE(std::filesystem::exists(other_font));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "GothamBold.ttf");
+    auto write_background = [&](std::uint32_t argb) {
+        std::ofstream(dir / "key.png", std::ios::binary | std::ios::trunc)
+            << test::png_bytes(test::solid(144, 144, argb));
+    };
+    write_background(0xFFFF0000);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+
+    auto draw = [] {
+        KeyCanvas canvas = new_canvas_from_file("./key.png");
+        draw_text(canvas, make_text("8,888", canvas.typeface, 40), 12, 100, canvas.paint);
+        return test::surface_pixels(canvas.surface.get());
+    };
+    // The text band, where the typeface shows.
+    auto text_band = [](const std::vector<std::uint32_t>& pixels) {
+        return std::vector<std::uint32_t>(pixels.begin() + 60 * 144, pixels.begin() + 110 * 144);
+    };
+    const auto first = draw();
+    EXPECT_EQ(first[0], 0xFFFF0000u);
+    EXPECT_EQ(draw(), first);  // nothing changed: the same pixels
+
+    // Rewritten in place: same inode, same size, a later modification time.
+    const auto size_before = std::filesystem::file_size(dir / "key.png");
+    write_background(0xFF0000FF);
+    EXPECT_EQ(std::filesystem::file_size(dir / "key.png"), size_before);
+    std::filesystem::last_write_time(
+        dir / "key.png",
+        std::filesystem::last_write_time(dir / "key.png") + std::chrono::seconds(2));
+    const auto second = draw();
+    EXPECT_EQ(second[0], 0xFF0000FFu);
+
+    // Replaced by a rename with another typeface: the text changes, the background stays.
+    std::filesystem::copy_file(other_font, dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    const auto third = draw();
+    EXPECT_EQ(third[0], 0xFF0000FFu);
+    EXPECT_NE(text_band(third), text_band(second));
+
+    // And back: the first typeface draws exactly what it drew before.
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    EXPECT_EQ(text_band(draw()), text_band(second));
+
+    ASSERT_EQ(::chdir(plugin_folder.c_str()), 0);
     std::filesystem::remove_all(dir);
 }
 
