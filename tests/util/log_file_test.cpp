@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,8 +39,22 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// "<UTC time> line <n> <padding>", whole.
-const std::regex logged_line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z line (\d+) x*)");
+// The number of a whole line "<UTC time> line <n> <padding>" ("2026-01-31T23:59:58.123Z line
+// 12 xxx"); nothing for any other line.
+std::optional<int> number_of(const std::string& line) {
+    const std::string_view shape = "dddd-dd-ddTdd:dd:dd.dddZ line ";
+    if (line.size() <= shape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0
+                                        : line[i] == shape[i];
+        if (!ok) return std::nullopt;
+    }
+    std::size_t end = shape.size();
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (end == shape.size() || end == line.size() || line[end] != ' ') return std::nullopt;
+    if (line.find_first_not_of('x', end + 1) != std::string::npos) return std::nullopt;
+    return std::stoi(line.substr(shape.size(), end - shape.size()));
+}
 
 // Reads the numbers of every line of the log's files, oldest file first; fails on a line that is
 // not whole, on a file that ends inside a line, and on a file over the limit.
@@ -53,9 +68,9 @@ std::vector<int> numbers_in(const RotatingLog& log, const LogLimits& limits) {
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(text.empty() || text.back() == '\n') << file;
         for (const auto& line : lines_of(file)) {
-            std::smatch match;
-            EXPECT_TRUE(std::regex_match(line, match, logged_line)) << line;
-            if (!match.empty()) numbers.push_back(std::stoi(match[1]));
+            const auto number = number_of(line);
+            EXPECT_TRUE(number) << line;
+            if (number) numbers.push_back(*number);
         }
     }
     return numbers;
@@ -110,7 +125,7 @@ TEST(RotatingLog, ALineLongerThanAFileIsCutToFitOne) {
     EXPECT_LE(fs::file_size(log.file(1)), 200u);
     const auto older = lines_of(log.file(1));
     ASSERT_EQ(older.size(), 1u);
-    EXPECT_TRUE(std::regex_match(older[0], logged_line)) << older[0];
+    EXPECT_TRUE(number_of(older[0])) << older[0];
     EXPECT_EQ(lines_of(log.file(0)).size(), 1u);
 }
 
