@@ -1,0 +1,71 @@
+#include "support/golden.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/image_samples.hpp"
+#include "util/image_decode.hpp"
+#include "util/png_encode.hpp"
+
+namespace plugin::test {
+
+namespace {
+
+void write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        most = std::max(most, std::abs(d));
+    }
+    return most;
+}
+
+}  // namespace
+
+void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
+    const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
+    const std::string actual_png = util::encode_png(surface, util::PngOptions{9}).value_or("");
+    if (const char* update = std::getenv("VORN_UPDATE_GOLDEN");
+        update && std::string(update) == "1") {
+        write(golden, actual_png);
+        std::cout << "updated golden " << golden << '\n';
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "no golden " << golden << " (run with VORN_UPDATE_GOLDEN=1 to make it)";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const auto expected = util::decode_image(bytes.str());
+    ASSERT_TRUE(expected) << golden;
+
+    const auto want = surface_pixels(expected->surface());
+    const auto got = surface_pixels(surface);
+    bool same_size = expected->width() == cairo_image_surface_get_width(surface) &&
+                     expected->height() == cairo_image_surface_get_height(surface);
+    std::size_t differing = 0;
+    int worst = 0;
+    if (same_size)
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const int d = channel_difference(want[i], got[i]);
+            worst = std::max(worst, d);
+            if (d > 24) ++differing;
+        }
+    const bool ok = same_size && differing * 200 <= want.size();
+    if (!ok) {
+        const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
+        write(path, actual_png);
+        ADD_FAILURE() << name << ": " << (same_size ? "" : "size differs; ") << differing << " of "
+                      << want.size() << " pixels differ by more than 24 (worst " << worst
+                      << "); actual image in " << path;
+    }
+}
+
+}  // namespace plugin::test
