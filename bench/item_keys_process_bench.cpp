@@ -24,9 +24,9 @@
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/icon_server.hpp"
+#include "support/image_samples.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
-#include "util/image_samples.hpp"
 
 namespace json = boost::json;
 namespace test = plugin::test;

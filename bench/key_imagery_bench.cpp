@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/image_samples.hpp"
 #include "util/base64.hpp"
 #include "util/data_url.hpp"
 #include "util/draw_image.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 #include "util/item_tile.hpp"
 #include "util/key_canvas.hpp"
 #include "util/png_encode.hpp"

@@ -28,9 +28,9 @@
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/icon_server.hpp"
+#include "support/image_samples.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
-#include "util/image_samples.hpp"
 
 namespace bench = plugin::bench;
 namespace test = plugin::test;
@@ -117,12 +117,12 @@ long run_client(Shared& s, int index) {
                     static_cast<int>(k % 1000),
                     bench::numbered("/artifact", (k / icon_every) % 8) + ".png");
                 data[member] = k;
-                client->send_message(json::object{{"action", "vorn:update"}, {"data", data}});
+                client->send(json::object{{"action", "vorn:update"}, {"data", data}});
                 last_update = k;
                 break;
             }
             case Kind::confirm:
-                client->send_message(json::object{
+                client->send(json::object{
                     {"action", "authorization:confirm"},
                     {"data", {{"token", bench::numbered("T", index * 1'000'000L + k)}}}});
                 break;

@@ -9,9 +9,16 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/setup.sh
+# The screenshot drives Chromium through Node; the page itself opens in any browser.
+parts=()
+for arg in "$@"; do
+  if [ "$arg" = --screenshot ]; then parts=(screenshot); fi
+done
+bash scripts/setup.sh "${parts[@]}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-cmake --preset release >/dev/null
+# Tests and benchmarks are neither configured nor built here (the test command turns them on
+# again in the same build folder).
+cmake --preset release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target vorn_plugin_files vorn-deck
 echo "plugin folder: $root/build/release/com.vorn.streamdeck.sdPlugin"
 

@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, as root. Only installs what is
-# missing, so a second run on a ready machine returns at once.
+# Installs what is missing on Debian 12, as root: what the build uses, and with "tests" what the
+# test command uses too, with "screenshot" what the simulator's headless screenshot uses. Only
+# installs what is missing, so a second run on a ready machine returns at once.
+#
+#   scripts/setup.sh [tests] [screenshot]
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
+# The plugin, the deck simulator and their libraries.
 packages=(
-  build-essential g++ cmake ninja-build pkg-config git ccache clang-format
+  g++ cmake ninja-build pkg-config ccache
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libssl-dev openssl ca-certificates
-  libcairo2-dev libfreetype-dev libharfbuzz-dev
-  libspng-dev libjpeg62-turbo-dev libwebp-dev
-  libdeflate-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  python3 procps
-  # The package test unpacks the plugin's zip as a player's system does, modes included.
-  unzip
-  # Browser tests of the pages (playwright-core drives Debian's Chromium).
-  chromium
-  # Only to render the plugin's images again (plugin/art/render.py).
-  librsvg2-bin fonts-lato
+  libssl-dev libcairo2-dev libfreetype-dev libharfbuzz-dev
+  libspng-dev libjpeg62-turbo-dev libwebp-dev libdeflate-dev zlib1g-dev
 )
+node=false
+for part in "$@"; do
+  case $part in
+    tests)
+      packages+=(
+        libgtest-dev libgmock-dev libbenchmark-dev
+        # The format check runs the clang-format of CI's Debian release.
+        clang-format-14
+        # The package test unpacks the plugin's zip as a player's system does, modes included;
+        # the zip is written by scripts/package.sh with Python.
+        unzip python3
+        # Browser tests of the pages (playwright-core drives Debian's Chromium).
+        chromium
+      )
+      node=true
+      ;;
+    screenshot)
+      packages+=(chromium)
+      node=true
+      ;;
+    *)
+      echo "setup: unknown part $part (tests, screenshot)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,10 +47,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
 # Node.js may come from elsewhere than Debian (its own package ships npm); take it as present then.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  missing+=(nodejs npm)
+if $node && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
+  missing+=(nodejs npm ca-certificates)
 fi
 
 if ((${#missing[@]})); then
@@ -43,9 +63,8 @@ if ((${#missing[@]})); then
 fi
 
 # The npm tools: Elgato's CLI (manifest validation, packaging), playwright-core and ws for the
-# browser tests. Installed from the lock file, once.
-cd "$(dirname "$0")/.."
-if ! cmp -s package-lock.json node_modules/.installed-lock.json; then
+# browser tests and the screenshot. Installed from the lock file, once.
+if $node && ! cmp -s package-lock.json node_modules/.installed-lock.json; then
   npm ci --no-audit --no-fund --loglevel=error
   cp package-lock.json node_modules/.installed-lock.json
 fi

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the release build, the
 # AddressSanitizer+UndefinedBehaviorSanitizer build, and the concurrency tests under
-# ThreadSanitizer. Warnings are errors here.
+# ThreadSanitizer (that build compiles only their executables). Warnings are errors here.
+# Needs no git: a source tarball works too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh tests
 export VORN_WERROR=ON
 # Fresh clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 
 echo "== format"
-git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'tools/*.cpp' \
-    'tools/*.hpp' | xargs -r clang-format --dry-run --Werror
+find src tests bench tools fuzz -name '*.cpp' -o -name '*.hpp' | sort |
+  xargs -r clang-format-14 --dry-run --Werror
 
 presets=(release asan tsan)
 if [ -n "${VORN_PRESETS:-}" ]; then read -r -a presets <<<"$VORN_PRESETS"; fi
@@ -21,6 +22,10 @@ if [ -n "${VORN_PRESETS:-}" ]; then read -r -a presets <<<"$VORN_PRESETS"; fi
 for preset in "${presets[@]}"; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j "$jobs"
+  if [ "$preset" = tsan ]; then
+    cmake --build "build/$preset" -j "$jobs" --target concurrency_tests
+  else
+    cmake --build "build/$preset" -j "$jobs"
+  fi
   ctest --preset "$preset" -j "$jobs"
 done

@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/json/parse.hpp>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
 #include "support/manual_clock.hpp"
-#include "util/report_failure.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -45,8 +45,24 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
     event.payload = json::object{{"settings", json::parse(settings)}};
     auto handler = kind == host::EventKind::key_down ? action.key_down(event, link)
                                                      : action.key_up(event, link);
-    asio::co_spawn(io, std::move(handler), util::report_failure("press"));
+    // A handler that throws fails the test: the host link would only log it and go on.
+    std::exception_ptr failure;
+    bool finished = false;
+    asio::co_spawn(io, std::move(handler), [&](std::exception_ptr e) {
+        failure = e;
+        finished = true;
+    });
     io.run();
+    EXPECT_TRUE(finished) << "the handler never finished";
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the handler threw: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "the handler threw";
+        }
+    }
     Sent sent;
     while (auto r = companion->try_pop()) sent.requests.push_back(*r);
     while (auto c = commands->try_pop()) sent.commands.push_back(*c);

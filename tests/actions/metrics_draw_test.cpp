@@ -14,11 +14,11 @@
 #include "actions/metrics.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
+#include "support/image_samples.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "util/icon_url.hpp"
 #include "util/image_cache.hpp"
-#include "util/image_samples.hpp"
 #include "util/report_failure.hpp"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
@@ -81,7 +82,7 @@ json::value key_event(std::string_view event, std::string_view context, json::va
                                                  {"isInMultiAction", false}}}};
 }
 
-class AppKey : public ::testing::Test {
+class AppKey : public PluginTest {
 protected:
     AppKey() {
         fs::create_directories(records_);
@@ -98,19 +99,12 @@ protected:
         fs::permissions(recorder_, fs::perms::owner_all);
     }
 
-    void TearDown() override {
-        if (!plugin_) return;
-        const std::string err = plugin_->err();
-        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
-    }
-
     void start(const fs::path& opener) {
-        plugin_.emplace(PluginProcess::host_args(host_.port()),
-                        std::map<std::string, std::string>{{"VORN_OPEN_COMMAND", opener.string()},
-                                                           {"VORN_APP_URL", app_url},
-                                                           {"VORN_APP_BETA_URL", beta_url}},
-                        folder_.path());
+        plugin_ = &launch(PluginProcess::host_args(host_.port()),
+                          {{"VORN_OPEN_COMMAND", opener.string()},
+                           {"VORN_APP_URL", app_url},
+                           {"VORN_APP_BETA_URL", beta_url}},
+                          folder_.path());
         ASSERT_TRUE(host_.wait_connected());
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
         host_.send(host_event::did_receive_global_settings(json::object{}));
@@ -152,7 +146,7 @@ protected:
     const fs::path records_ = folder_ / "records";
     const fs::path recorder_ = folder_ / "recorder.sh";
     FakeHost host_;
-    std::optional<PluginProcess> plugin_;
+    PluginProcess* plugin_ = nullptr;
 };
 
 TEST_F(AppKey, OpensTheBetaAddressOnlyWhenBetaIsTrue) {

@@ -2,7 +2,6 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <iostream>
 
 namespace plugin::test {
 namespace json = boost::json;
@@ -22,27 +21,14 @@ json::value key_event(std::string_view event, std::string_view action, std::stri
 
 }  // namespace
 
-void CompanionTest::TearDown() {
-    if (!plugin) return;
-    // A sanitizer build of the plugin reports its findings on standard error.
-    const std::string err = plugin->err();
-    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
-    if (HasFailure()) {
-        std::cerr << "plugin running: " << plugin->running() << "\nstdout:\n"
-                  << plugin->out() << "stderr:\n"
-                  << err << '\n';
-    }
-}
-
 void CompanionTest::start(std::optional<json::object> stored) {
-    plugin = std::make_unique<PluginProcess>(PluginProcess::host_args(host.port()),
-                                             std::map<std::string, std::string>{
-                                                 {"VORN_COMPANION_PORT", std::to_string(port)},
-                                                 {"VORN_APP_URL", app_url},
-                                                 {"VORN_APP_BETA_URL", beta_url},
-                                             },
-                                             working_dir);
+    plugin = &launch(PluginProcess::host_args(host.port()),
+                     {
+                         {"VORN_COMPANION_PORT", std::to_string(port)},
+                         {"VORN_APP_URL", app_url},
+                         {"VORN_APP_BETA_URL", beta_url},
+                     },
+                     working_dir);
     ASSERT_TRUE(host.wait_connected());
     ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
     if (stored) load_global_settings(*stored);
@@ -135,7 +121,7 @@ json::value CompanionTest::next_settings_write(std::string_view context) {
 
 void CompanionTest::expect_still_serving(FakeWebApp& client) {
     const std::string marker = "alive-" + std::to_string(markers_++);
-    client.send_message(json::object{{"action", "vorn:update"}, {"data", {{"marker", marker}}}});
+    client.send(json::object{{"action", "vorn:update"}, {"data", {{"marker", marker}}}});
     auto written = host.wait_for([&](const json::value& v) {
         const auto* o = v.if_object();
         if (!o || o->at("event") != "setGlobalSettings") return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/json_printers.hpp"
@@ -21,10 +22,8 @@ inline constexpr const char* app_url = "https://app.vorn.test";
 inline constexpr const char* beta_url = "https://beta.vorn.test:8443/start";
 
 // A plugin process with its own companion port, driven by a fake host and fake web-app clients.
-class CompanionTest : public ::testing::Test {
+class CompanionTest : public PluginTest {
 protected:
-    // Fails on sanitizer reports of the plugin; shows what it wrote when the test failed.
-    void TearDown() override;
     // Starts the plugin; with `stored` the host answers getGlobalSettings with that document.
     void start(std::optional<boost::json::object> stored = boost::json::object{});
     // Sends the host's didReceiveGlobalSettings with `stored`.
@@ -55,7 +54,7 @@ protected:
     const unsigned short port = free_port();
     // The plugin's working directory; empty for the built plugin folder.
     std::filesystem::path working_dir;
-    std::unique_ptr<PluginProcess> plugin;
+    PluginProcess* plugin = nullptr;
 
 private:
     int markers_ = 0;

@@ -57,8 +57,8 @@ TEST_F(CompanionGuard, ASecondProcessCannotBindThePortAndEnds) {
     auto web = connect("/web");
 
     FakeHost second_host;
-    PluginProcess second(PluginProcess::host_args(second_host.port()),
-                         {{"VORN_COMPANION_PORT", std::to_string(port)}});
+    PluginProcess& second = launch(PluginProcess::host_args(second_host.port()),
+                                   {{"VORN_COMPANION_PORT", std::to_string(port)}});
     auto status = second.wait_exit(std::chrono::seconds(20));
     ASSERT_TRUE(status);
     EXPECT_NE(second.err().find("error binding to 127.0.0.1:" + std::to_string(port) + ": "),

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "e2e/companion_fixture.hpp"
-#include "util/golden.hpp"
+#include "support/golden.hpp"
+#include "support/image_samples.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 
 namespace json = boost::json;
 using namespace plugin::test;

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
+#include "support/golden.hpp"
 #include "support/icon_server.hpp"
+#include "support/image_samples.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
-#include "util/golden.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -35,25 +36,13 @@ json::value parse(std::string_view text) {
 }
 
 // The plugin in a folder of its own: links to every shipped file, and an empty icon cache.
-class DisplayKeys : public ::testing::Test {
+class DisplayKeys : public PluginTest {
 protected:
     void start(std::map<std::string, std::string> env = {}) {
-        for (const auto& entry : fs::directory_iterator(PluginProcess::plugin_dir())) {
-            if (entry.path().filename() != "cache") {
-                fs::create_symlink(entry.path(), folder_ / entry.path().filename());
-            }
-        }
-        plugin_.emplace(PluginProcess::host_args(host_.port()), std::move(env), folder_.path());
+        link_plugin_folder(folder_.path());
+        plugin_ = &launch(PluginProcess::host_args(host_.port()), std::move(env), folder_.path());
         ASSERT_TRUE(host_.wait_connected());
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
-    }
-
-    // A sanitizer report of the plugin fails the test.
-    void TearDown() override {
-        if (!plugin_) return;
-        const auto err = plugin_->err();
-        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
     }
 
     void appear(std::string_view action, std::string_view context,
@@ -111,7 +100,7 @@ protected:
 
     TempDir folder_;
     FakeHost host_;
-    std::optional<PluginProcess> plugin_;
+    PluginProcess* plugin_ = nullptr;
 };
 
 constexpr const char* vault_data =

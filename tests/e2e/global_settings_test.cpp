@@ -157,8 +157,8 @@ TEST_F(GlobalSettings, TheDocumentNeverGrowsPastItsLimit) {
     host.close();
     EXPECT_EQ(plugin->wait_exit(), 0);
     FakeHost next;
-    PluginProcess again(PluginProcess::host_args(next.port()),
-                        {{"VORN_APP_URL", app_url}, {"VORN_APP_BETA_URL", beta_url}});
+    PluginProcess& again = launch(PluginProcess::host_args(next.port()),
+                                  {{"VORN_APP_URL", app_url}, {"VORN_APP_BETA_URL", beta_url}});
     ASSERT_TRUE(next.wait_connected());
     next.keep_global_settings(host.stored_global_settings());
     next.send(host_event::key_up("com.vorn.streamdeck.refresh", "R"));

@@ -25,19 +25,14 @@ json::value vault_data(int n) {
         {"vault", {{"vault", n}, {"glimmer", n}, {"shards", n}, {"brightDust", n}}}};
 }
 
-// Fails the test on a sanitizer report of the plugin.
-void expect_clean(const PluginProcess& plugin) {
-    const std::string err = plugin.err();
-    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
-}
+using HostConnection = PluginTest;
 
 // Keys go on redrawing after the host has closed: their commands come too late and are dropped,
 // the process ends with "done" and status 0, every time.
-TEST(HostConnection, ANormalEndIsStatusZeroWhileKeysRedraw) {
+TEST_F(HostConnection, ANormalEndIsStatusZeroWhileKeysRedraw) {
     for (int run = 0; run < 6; ++run) {
         FakeHost host;
-        PluginProcess plugin(PluginProcess::host_args(host.port()));
+        PluginProcess& plugin = launch(PluginProcess::host_args(host.port()));
         ASSERT_TRUE(host.wait_connected());
         host.send(host_event::did_receive_global_settings(vault_data(0)));
         for (int key = 0; key < 32; ++key) {
@@ -56,9 +51,9 @@ TEST(HostConnection, ANormalEndIsStatusZeroWhileKeysRedraw) {
 }
 
 // A frame over the plugin's limit is skipped, whatever its kind; the next frame is handled.
-TEST(HostConnection, FramesOverTheLimitAreSkipped) {
+TEST_F(HostConnection, FramesOverTheLimitAreSkipped) {
     FakeHost host;
-    PluginProcess plugin(PluginProcess::host_args(host.port()));
+    PluginProcess& plugin = launch(PluginProcess::host_args(host.port()));
     ASSERT_TRUE(host.wait_connected());
     const std::size_t over = 16 * 1024 * 1024 + 1;
     host.send(std::string(over, ' '));
@@ -78,15 +73,14 @@ TEST(HostConnection, FramesOverTheLimitAreSkipped) {
     host.close();
     EXPECT_EQ(plugin.wait_exit(30s), 0);
     EXPECT_EQ(plugin.out(), "done\n");
-    expect_clean(plugin);
 }
 
 // A closed pipe or a closed descriptor on standard output and error loses lines, not the
 // process: it ends with the documented status, not by a signal.
-TEST(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
+TEST_F(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
     for (auto streams : {PluginProcess::Streams::closed_pipes, PluginProcess::Streams::closed}) {
         FakeHost host;
-        PluginProcess plugin(PluginProcess::host_args(host.port()), {}, {}, streams);
+        PluginProcess& plugin = launch(PluginProcess::host_args(host.port()), {}, {}, streams);
         ASSERT_TRUE(host.wait_connected());
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
         host.send(host_event::key_up(refresh, "R"));
@@ -99,7 +93,7 @@ TEST(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
             FakeHost gone;
             closed_port = gone.port();
         }
-        PluginProcess failing(PluginProcess::host_args(closed_port), {}, {}, streams);
+        PluginProcess& failing = launch(PluginProcess::host_args(closed_port), {}, {}, streams);
         EXPECT_EQ(failing.wait_exit(), 1);  // "cannot connect", written nowhere
     }
 }

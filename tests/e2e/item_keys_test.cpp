@@ -15,8 +15,8 @@
 
 #include "e2e/companion_fixture.hpp"
 #include "support/icon_server.hpp"
+#include "support/image_samples.hpp"
 #include "support/temp_dir.hpp"
-#include "util/image_samples.hpp"
 #include "util/item_tile.hpp"
 
 namespace plugin::test {
@@ -109,20 +109,16 @@ protected:
     void start_with_icons(json::object stored = {}) {
         ca.write_certificate(dir / "ca.pem");
         const auto folder = dir / "plugin";
-        std::filesystem::create_directory(folder);
-        for (const auto& entry : std::filesystem::directory_iterator(PluginProcess::plugin_dir())) {
-            if (entry.path().filename() == "cache") continue;
-            std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
-        }
-        plugin = std::make_unique<PluginProcess>(PluginProcess::host_args(host.port()),
-                                                 std::map<std::string, std::string>{
-                                                     {"VORN_COMPANION_PORT", std::to_string(port)},
-                                                     {"VORN_APP_URL", app_url},
-                                                     {"VORN_APP_BETA_URL", beta_url},
-                                                     {"VORN_ICON_HOST", icons.base_url()},
-                                                     {"SSL_CERT_FILE", (dir / "ca.pem").string()},
-                                                 },
-                                                 folder);
+        link_plugin_folder(folder);
+        plugin = &launch(PluginProcess::host_args(host.port()),
+                         {
+                             {"VORN_COMPANION_PORT", std::to_string(port)},
+                             {"VORN_APP_URL", app_url},
+                             {"VORN_APP_BETA_URL", beta_url},
+                             {"VORN_ICON_HOST", icons.base_url()},
+                             {"SSL_CERT_FILE", (dir / "ca.pem").string()},
+                         },
+                         folder);
         ASSERT_TRUE(host.wait_connected());
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
         load_global_settings(stored);
@@ -405,6 +401,9 @@ TEST_F(ItemKeys, PressPatternsSendTheirRequests) {
     start_with_icons();
     const auto item = json::parse(R"({"item":"I5"})");
     const auto stored = json::parse(R"({"loadout":"LD","character":"C1"})");
+    // Releases this far apart are never one double press (the window is 0.5 s), even when a
+    // loaded machine delays the first release's handling by well over a second.
+    constexpr auto apart = 2s;
 
     // Pull item: a short press pulls on release.
     send_key("keyDown", pull_item, "P", item);
@@ -434,28 +433,28 @@ TEST_F(ItemKeys, PressPatternsSendTheirRequests) {
     send_key("keyUp", loadout, "L", stored);
     expect_no_more_requests();
 
-    // Releases well inside the double-press window: the second goes to the vault.
-    std::this_thread::sleep_for(900ms);
+    // Releases well inside the double-press window (sent together, so only the plugin's own
+    // pace lies between them): the second goes to the vault.
+    std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
-    std::this_thread::sleep_for(250ms);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
     EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
     EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"vault"})");
 
     // Releases well outside it: both go to the stored character.
-    std::this_thread::sleep_for(900ms);
+    std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
-    std::this_thread::sleep_for(900ms);
+    std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
     EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
     EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
 
     // No stored character: null.
-    std::this_thread::sleep_for(900ms);
+    std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "N", json::parse(R"({"loadout":"LD"})"));
     send_key("keyUp", loadout, "N", json::parse(R"({"loadout":"LD"})"));
     EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":null})");

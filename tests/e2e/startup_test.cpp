@@ -4,6 +4,7 @@
 #include <boost/json/serialize.hpp>
 #include <fstream>
 
+#include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
@@ -15,11 +16,14 @@ namespace host_event = plugin::test::host_event;
 
 namespace {
 
+using Startup = plugin::test::PluginTest;
+
 const std::string info = R"({"plugin":{"uuid":"com.vorn.streamdeck"},"devices":[]})";
 
-TEST(Startup, RegistersThenAsksForGlobalSettingsAndEndsWhenTheHostCloses) {
+TEST_F(Startup, RegistersThenAsksForGlobalSettingsAndEndsWhenTheHostCloses) {
     FakeHost host;
-    PluginProcess plugin(PluginProcess::host_args(host.port(), "UUID-1", "registerPlugin"));
+    PluginProcess& plugin =
+        launch(PluginProcess::host_args(host.port(), "UUID-1", "registerPlugin"));
     ASSERT_TRUE(host.wait_connected());
     EXPECT_EQ(host.next_frame(), R"({"event":"registerPlugin","uuid":"UUID-1"})");
     EXPECT_EQ(host.next_frame(), R"({"event":"getGlobalSettings","context":"UUID-1"})");
@@ -28,15 +32,15 @@ TEST(Startup, RegistersThenAsksForGlobalSettingsAndEndsWhenTheHostCloses) {
     EXPECT_EQ(plugin.out(), "done\n");
 }
 
-TEST(Startup, MissingUuidAndEventAreSentEmpty) {
+TEST_F(Startup, MissingUuidAndEventAreSentEmpty) {
     FakeHost host;
-    PluginProcess plugin({"-info", info, "-port", std::to_string(host.port())});
+    launch({"-info", info, "-port", std::to_string(host.port())});
     ASSERT_TRUE(host.wait_connected());
     EXPECT_EQ(host.next_frame(), R"({"event":"","uuid":""})");
     EXPECT_EQ(host.next_frame(), R"({"event":"getGlobalSettings","context":""})");
 }
 
-TEST(Startup, BadCommandLinesStopBeforeConnecting) {
+TEST_F(Startup, BadCommandLinesStopBeforeConnecting) {
     FakeHost host;
     const std::string port = std::to_string(host.port());
     const std::vector<std::vector<std::string>> lines = {
@@ -48,7 +52,7 @@ TEST(Startup, BadCommandLinesStopBeforeConnecting) {
         {"-port", port, "-info"},
     };
     for (const auto& args : lines) {
-        PluginProcess plugin(args);
+        PluginProcess& plugin = launch(args);
         auto status = plugin.wait_exit();
         ASSERT_TRUE(status);
         EXPECT_NE(*status, 0);
@@ -58,12 +62,12 @@ TEST(Startup, BadCommandLinesStopBeforeConnecting) {
     EXPECT_FALSE(host.wait_connected(std::chrono::milliseconds(200)));
 }
 
-TEST(Startup, NoHostMeansCannotConnect) {
+TEST_F(Startup, NoHostMeansCannotConnect) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"-info", info},
              {"-port", "0", "-info", info},
          }) {
-        PluginProcess plugin(args);
+        PluginProcess& plugin = launch(args);
         auto status = plugin.wait_exit();
         ASSERT_TRUE(status);
         EXPECT_NE(*status, 0);
@@ -74,14 +78,14 @@ TEST(Startup, NoHostMeansCannotConnect) {
         FakeHost gone;
         closed_port = gone.port();
     }
-    PluginProcess plugin(PluginProcess::host_args(closed_port));
+    PluginProcess& plugin = launch(PluginProcess::host_args(closed_port));
     EXPECT_NE(plugin.wait_exit(), 0);
     EXPECT_EQ(plugin.err(), "cannot connect\n");
 }
 
-TEST(Startup, FramesItCannotUseAreSkipped) {
+TEST_F(Startup, FramesItCannotUseAreSkipped) {
     FakeHost host;
-    PluginProcess plugin(PluginProcess::host_args(host.port()));
+    PluginProcess& plugin = launch(PluginProcess::host_args(host.port()));
     ASSERT_TRUE(host.wait_connected());
     for (const char* junk :
          {"", "not json", "[]", "{\"event\":\"noSuchEvent\"}",

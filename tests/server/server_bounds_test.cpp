@@ -55,7 +55,7 @@ TEST_F(ServerBounds, AClientThatStopsReadingIsDroppedWithoutDelayingTheOthers) {
     auto slow = connect("/slow");
     auto fast = connect("/fast");
     sync({slow.get(), fast.get()});
-    slow->stop_reading();
+    slow->pause_reading();
 
     // Far more than the socket buffers of a loopback connection hold, in bursts that a client
     // that reads takes at once.

@@ -1,52 +1,36 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <chrono>
-#include <functional>
-#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "support/websocket_peer.hpp"
 
 namespace plugin::test {
 
 // A stand-in for the Stream Deck application: a real WebSocket server on 127.0.0.1 (a free
 // port) that accepts the plugin's connection, records every frame it receives and sends the
-// frames a test gives it. Runs its own I/O thread; every member may be called from the test
-// thread.
-class FakeHost {
+// frames a test gives it (see WebSocketPeer). Every member may be called from the test thread.
+class FakeHost : public WebSocketPeer {
 public:
     FakeHost();
-    ~FakeHost();
-    FakeHost(const FakeHost&) = delete;
-    FakeHost& operator=(const FakeHost&) = delete;
+    ~FakeHost() override;
 
     unsigned short port() const;
 
     // Waits until a plugin has connected and finished the WebSocket handshake.
     bool wait_connected(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Sends one text frame to the plugin (in order with earlier sends).
-    void send(std::string text);
-    void send(const boost::json::value& frame);
-    // Closes the connection with a WebSocket close frame.
-    void close();
-    // True once the plugin's side of the connection has ended.
-    bool disconnected() const;
-
-    // The next received frame not yet taken by next_frame or wait_for, in arrival order.
-    std::optional<std::string> next_frame(
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Takes received frames in order until one parses as JSON and satisfies `match`; returns
-    // it, or nothing on timeout. Frames skipped on the way stay in `frames()`.
-    std::optional<boost::json::value> wait_for(
-        const std::function<bool(const boost::json::value&)>& match,
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Shorthand: the next frame whose "event" is `event` (and "context" is `context` if given).
+    // The next frame whose "event" is `event` (and "context" is `context` if given), taking the
+    // frames before it as wait_for does.
     std::optional<boost::json::value> wait_for_event(
         std::string_view event, std::optional<std::string_view> context = std::nullopt,
         std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Every frame received so far.
-    std::vector<std::string> frames() const;
 
     // From now on acts as the host's store of the global settings, starting with `stored`:
     // setGlobalSettings replaces the stored document, and every getGlobalSettings (also one
@@ -58,13 +42,25 @@ public:
     boost::json::object stored_global_settings() const;
     // Number of setGlobalSettings received so far.
     std::size_t global_writes() const;
-    // Stops reading the plugin's frames (its writes back up) until resume_reading.
-    void pause_reading();
-    void resume_reading();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    boost::asio::awaitable<void> accept();
+    void on_frame(const std::string& text) override;
+    void publish_store();
+    void send_later(std::string frame, std::chrono::milliseconds delay);
+    std::string global_answer() const;
+
+    boost::asio::ip::tcp::acceptor acceptor_;
+
+    // The host's store of the global settings (strand).
+    bool keeping_ = false;
+    boost::json::object stored_;
+    std::chrono::milliseconds answer_delay_{};
+    std::size_t writes_ = 0;
+    std::size_t unanswered_ = 0;  // getGlobalSettings received before keep_global_settings
+    mutable std::mutex stored_mutex_;
+    boost::json::object stored_copy_;  // stored_mutex_
+    std::size_t writes_copy_ = 0;      // stored_mutex_
 };
 
 // Builds host event frames as the Stream Deck application sends them.

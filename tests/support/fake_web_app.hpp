@@ -1,10 +1,12 @@
 #pragma once
 
-#include <boost/json/value.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "support/websocket_peer.hpp"
 
 namespace plugin::test {
 
@@ -19,14 +21,12 @@ struct WebAppOptions {
 };
 
 // A stand-in for the web app: a real WebSocket client of the companion server on 127.0.0.1 that
-// records every text frame it receives. Runs its own I/O thread; every member may be called from
-// the test thread.
-class FakeWebApp {
+// records every text frame it receives (see WebSocketPeer). Every member may be called from the
+// test thread.
+class FakeWebApp : public WebSocketPeer {
 public:
     FakeWebApp(unsigned short port, WebAppOptions options = {});
-    ~FakeWebApp();
-    FakeWebApp(const FakeWebApp&) = delete;
-    FakeWebApp& operator=(const FakeWebApp&) = delete;
+    ~FakeWebApp() override;
 
     // Opens the connection, retrying while nothing listens on the port yet; true once the
     // WebSocket handshake has succeeded. A refused upgrade returns false at once and leaves its
@@ -35,35 +35,12 @@ public:
     // The HTTP status of a refused upgrade; 0 when none was received.
     int refused_status() const;
 
-    // Sends one text (or binary) frame, in order with earlier sends.
-    void send(std::string text);
-    void send_message(const boost::json::value& message);
-    void send_binary(std::string bytes);
-    // Waits until every frame given to send() has been written to the socket.
-    bool wait_sent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Closes the connection with a WebSocket close frame and waits for its end.
-    void close();
-    // Stops taking frames from the socket (after at most one more), as a client that hangs
-    // does; the server's frames then pile up in the socket buffers. Resumed by resume_reading.
-    void stop_reading();
-    void resume_reading();
-
-    // The next received text frame not yet taken, in arrival order; nothing on timeout.
-    std::optional<std::string> next_frame(
-        std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // How many text frames have been received in all (taken or not).
-    std::size_t received_count() const;
-    // Waits until `count` frames have been received in all (taken or not).
-    bool wait_received(std::size_t count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Waits until the server has ended the connection.
-    bool wait_closed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // True while the connection is open.
-    bool is_open() const;
-
 private:
-    struct Impl;
-    std::shared_ptr<Impl> impl_;
+    // Connects once; the HTTP status of a refusal, 101 on success, 0 when nothing answered.
+    boost::asio::awaitable<int> connect_once();
+
+    const unsigned short port_;
+    const WebAppOptions options_;
     int refused_ = 0;
 };
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/image_samples.hpp"
 #include "util/colour_matrix.hpp"
 #include "util/gaussian_blur.hpp"
-#include "util/image_samples.hpp"
 #include "util/surface.hpp"
 
 namespace {

@@ -1,10 +1,7 @@
 #include "util/fetch_image.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -25,6 +22,7 @@
 
 #include "support/icon_server.hpp"
 #include "support/manual_clock.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "util/https_get.hpp"
 #include "util/image_cache.hpp"
@@ -36,6 +34,7 @@ using namespace std::chrono_literals;
 using plugin::test::IconRoute;
 using plugin::test::IconServer;
 using plugin::test::IconServerOptions;
+using plugin::test::Process;
 using plugin::test::TempDir;
 using plugin::test::TestCa;
 
@@ -422,11 +421,14 @@ TEST_F(FetchImage, TheDefaultLimitIsSixteenMebibytes) {
     server_.set_route("/at-limit", IconRoute::huge(limit).in_chunks());
     server_.set_route("/over-length", IconRoute::huge(limit + 1));
     server_.set_route("/over-chunked", IconRoute::huge(limit + 1).in_chunks());
-    const auto at_limit = fetch(server_.url("/at-limit"), cache_).bytes;
+    // The default body limit, with a deadline that a loaded machine running sanitizer builds
+    // cannot reach while moving 16 MiB through TLS (the default deadline is checked apart).
+    const auto limits = with_deadline(60s);
+    const auto at_limit = fetch(server_.url("/at-limit"), cache_, limits).bytes;
     ASSERT_TRUE(at_limit);
     EXPECT_EQ(at_limit->size(), limit);
-    EXPECT_EQ(fetch(server_.url("/over-length"), cache_).bytes, std::nullopt);
-    EXPECT_EQ(fetch(server_.url("/over-chunked"), cache_).bytes, std::nullopt);
+    EXPECT_EQ(fetch(server_.url("/over-length"), cache_, limits).bytes, std::nullopt);
+    EXPECT_EQ(fetch(server_.url("/over-chunked"), cache_, limits).bytes, std::nullopt);
     EXPECT_EQ(files_in(dir_ / "cache").size(), 1u);
 }
 
@@ -514,73 +516,13 @@ TEST(HttpsUrl, ParsesTheHostPortHostFieldAndTarget) {
     }
 }
 
-// The executable that end-to-end tests start as the icon host.
-class ServerProcess {
-public:
-    explicit ServerProcess(const fs::path& files) {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::string exe = VORN_TEST_ICON_SERVER_EXE;
-        std::string dir = files.string();
-        char* argv[] = {exe.data(), dir.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out_ = fds[0];
-        if (spawned != 0) pid_ = -1;
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-
-    // The first line of standard output, or nothing after `timeout`.
-    std::optional<std::string> first_line(std::chrono::milliseconds timeout) {
-        std::string line;
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char c = 0;
-            if (::read(out_, &c, 1) != 1) return std::nullopt;
-            if (c == '\n') return line;
-            line.push_back(c);
-        }
-    }
-
-    // Sends SIGTERM and waits for the exit status.
-    std::optional<int> terminate() {
-        if (pid_ <= 0) return std::nullopt;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        const pid_t waited = ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        if (waited <= 0 || !WIFEXITED(status)) return std::nullopt;
-        return WEXITSTATUS(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
 // Starts the executable on a directory with one icon, fetches through it trusting the CA it
 // printed, and stops it. What went wrong, or nothing.
 std::string check_server_process() {
     TempDir files;
     std::ofstream(files / "icon.png", std::ios::binary) << icon_bytes();
-    ServerProcess process(files.path());
+    // The executable that end-to-end runs start as the icon host.
+    Process process(VORN_TEST_ICON_SERVER_EXE, {files.path().string()});
     const auto line = process.first_line(20s);
     if (!line) return "no first line";
     const auto space = line->find(' ');
@@ -597,7 +539,7 @@ std::string check_server_process() {
         return "the icon did not come";
     }
     if (fetch("https://localhost:" + port + "/none.png", cache).bytes) return "a missing icon came";
-    if (process.terminate() != 0) return "no clean exit on SIGTERM";
+    if (process.stop(SIGTERM) != 0) return "no clean exit on SIGTERM";
     if (fs::exists(ca_file)) return "the CA file was left behind";
     return "";
 }

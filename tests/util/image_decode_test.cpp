@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "util/image_samples.hpp"
+#include "support/image_samples.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/image_samples.hpp"
 #include "util/data_url.hpp"
-#include "util/image_samples.hpp"
 #include "util/item_tile.hpp"
 #include "util/key_canvas.hpp"
 #include "util/text_line.hpp"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "util/golden.hpp"
+#include "support/golden.hpp"
+#include "support/image_samples.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "support/golden.hpp"
+#include "support/image_samples.hpp"
 #include "util/data_url.hpp"
 #include "util/draw_image.hpp"
-#include "util/golden.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 #include "util/png_encode.hpp"
 #include "util/read_file.hpp"
 #include "util/text_line.hpp"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "support/image_samples.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 #include "util/key_canvas.hpp"
 #include "util/plugin_files.hpp"
 #include "util/read_file.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/image_samples.hpp"
+#include "support/image_samples.hpp"
 #include "util/key_canvas.hpp"
 #include "util/utf8_prefix.hpp"
 

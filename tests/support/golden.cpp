@@ -1,4 +1,4 @@
-#include "util/golden.hpp"
+#include "support/golden.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/image_samples.hpp"
 #include "util/image_decode.hpp"
-#include "util/image_samples.hpp"
 #include "util/png_encode.hpp"
 
 namespace plugin::test {

@@ -1,5 +1,6 @@
-// The imagery tests run in the plugin folder of the source tree, as the plugin runs in its own
-// folder: shipped files are addressed relative to the working directory.
+// Every test of an executable linked with this runs in the plugin folder of the source tree, as
+// the plugin runs in its own folder: shipped files are addressed relative to the working
+// directory.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "util/image_samples.hpp"
+#include "support/image_samples.hpp"
 
 #include <spng.h>
 #include <webp/encode.h>

@@ -6,7 +6,7 @@
 
 namespace plugin::test {
 
-// Checks a composed image against tests/util/golden/<name>.png. Pixels may differ a little
+// Checks a composed image against tests/golden/<name>.png. Pixels may differ a little
 // (anti-aliasing of a newer library), not in kind: the check fails when more than 0.5 % of the
 // pixels differ by more than 24 in a channel, or when the size differs. With VORN_UPDATE_GOLDEN=1
 // in the environment it rewrites the golden instead; on failure the actual image is written to
