@@ -602,7 +602,23 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
         EXPECT_EQ(link.settings_value("K" + std::to_string(i)),
                   json::value(json::object{{"n", i}}));
     }
-    EXPECT_EQ(plain->take().size(), static_cast<std::size_t>(3 * keys));
+    // Every key event reaches the action once; global documents that arrive during a redraw are
+    // taken in by one more round, so there is at least one round and at most one per document.
+    std::size_t appeared = 0, released = 0, rounds = 0;
+    for (const auto& call : plain->take()) {
+        if (call.starts_with("will_appear "))
+            ++appeared;
+        else if (call.starts_with("key_up "))
+            ++released;
+        else if (call == "did_receive_global_settings")
+            ++rounds;
+        else
+            ADD_FAILURE() << "unexpected call " << call;
+    }
+    EXPECT_EQ(appeared, static_cast<std::size_t>(keys));
+    EXPECT_EQ(released, static_cast<std::size_t>(keys));
+    EXPECT_GE(rounds, 1u);
+    EXPECT_LE(rounds, static_cast<std::size_t>(keys));
     // Writes made while a setGlobalSettings was unsent went out with it: the document is made
     // when the writer takes it, so the last one holds every member.
     std::vector<std::string> frames;
