@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/base64.hpp"
-#include "util/data_url.hpp"
+#include "imaging/base64.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/item_tile.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/png_encode.hpp"
+#include "imaging/text_line.hpp"
 #include "util/image_samples.hpp"
-#include "util/item_tile.hpp"
-#include "util/key_canvas.hpp"
-#include "util/png_encode.hpp"
-#include "util/text_line.hpp"
 
 namespace {
 
@@ -28,10 +28,10 @@ const bool in_plugin_folder = [] {
 // PNG, Base64, data URL.
 void BM_DisplayKey(benchmark::State& state) {
     for (auto _ : state) {
-        util::KeyCanvas canvas = util::new_canvas_from_file("./images/vault/Vault.png");
-        const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
-        util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-        benchmark::DoNotOptimize(util::to_data_url(canvas.surface.get()));
+        imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/vault/Vault.png");
+        const imaging::TextLine line = imaging::make_text("1,234,567", canvas.typeface, 28);
+        imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
+        benchmark::DoNotOptimize(imaging::to_data_url(canvas.surface.get()));
     }
 }
 BENCHMARK(BM_DisplayKey);
@@ -41,14 +41,14 @@ void BM_ItemTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
     const std::string overlay = test::png_bytes(test::band_overlay(96));
     const std::string element = test::png_bytes(test::disc(24));
-    const util::ItemTile tile{icon, overlay, element, false, false, true};
+    const imaging::ItemTile tile{icon, overlay, element, false, false, true};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
 }
 BENCHMARK(BM_ItemTile);
 
 void BM_LoadoutTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
-    const util::LoadoutTile tile{icon};
+    const imaging::LoadoutTile tile{icon};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
 }
 BENCHMARK(BM_LoadoutTile);
@@ -57,16 +57,17 @@ BENCHMARK(BM_LoadoutTile);
 // (0 default, 2 Huffman only, 3 run-length). The counter
 // "url_bytes" is the data URL's length, to weigh time against size.
 void BM_PngBase64(benchmark::State& state) {
-    util::KeyCanvas canvas = util::new_canvas_from_file("./images/metrics/Gunsmith.png");
-    const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), 120, canvas.paint);
-    const util::PngOptions options{static_cast<int>(state.range(0)),
-                                   static_cast<int>(state.range(1)),
-                                   static_cast<int>(state.range(2))};
+    imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/metrics/Gunsmith.png");
+    const imaging::TextLine line = imaging::make_text("1,234,567", canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), 120, canvas.paint);
+    const imaging::PngOptions options{static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)),
+                                      static_cast<int>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::string url = "data:image/png;base64," + util::base64_encode(*util::encode_png(
-                                                               canvas.surface.get(), options));
+        const std::string url =
+            "data:image/png;base64," +
+            imaging::base64_encode(*imaging::encode_png(canvas.surface.get(), options));
         size = url.size();
         benchmark::DoNotOptimize(url);
     }

@@ -2,9 +2,9 @@
 
 #include "actions/global_entry.hpp"
 #include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -56,9 +56,9 @@ const char* background(PowerType type) {
     return "";
 }
 
-void draw_line(util::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
-    const auto line = util::make_text(text, canvas.typeface, size);
-    util::draw_text(canvas, line, x < 0 ? util::center_x(line.width) : x, y, canvas.paint);
+void draw_line(imaging::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
+    const auto line = imaging::make_text(text, canvas.typeface, size);
+    imaging::draw_text(canvas, line, x < 0 ? imaging::center_x(line.width) : x, y, canvas.paint);
 }
 
 constexpr float centred = -1;
@@ -75,7 +75,7 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
     const bool needs_base = *view == PowerType::all || *view == PowerType::base;
     if ((needs_total && power->total.empty()) || (needs_base && power->base.empty())) return;
 
-    auto canvas = util::new_canvas_from_file(background(*view));
+    auto canvas = imaging::new_canvas_from_file(background(*view));
     switch (*view) {
         case PowerType::total:
             draw_line(canvas, power->total, 28, centred, 126);
@@ -93,7 +93,7 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
             draw_line(canvas, std::to_string(power->artifact), 26, 50, 80);
             break;
     }
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, host::HostLink host) {

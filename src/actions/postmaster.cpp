@@ -7,9 +7,9 @@
 
 #include "actions/global_entry.hpp"
 #include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -98,10 +98,10 @@ void draw_postmaster_key(const std::string& context, const host::HostLink& host)
     if (!settings) return;
     const auto face = postmaster_face(*settings, *data);
     if (!face) return;
-    auto canvas = util::new_canvas(face->background, std::nullopt, 144);
-    const auto line = util::make_text(face->text, canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), face->baseline, canvas.paint);
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    auto canvas = imaging::new_canvas(face->background, std::nullopt, 144);
+    const auto line = imaging::make_text(face->text, canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), face->baseline, canvas.paint);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> PostmasterAction::will_appear(host::HostEvent event,

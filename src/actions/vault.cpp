@@ -2,9 +2,9 @@
 
 #include "actions/global_entry.hpp"
 #include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
 
 namespace plugin::actions {
 
@@ -88,11 +88,11 @@ void draw_vault_key(const std::string& context, const host::HostLink& host,
     if (!vault) return;
     const auto which = item ? vault_item(*item) : VaultItem::vault;
     if (!which) return;
-    auto canvas = util::new_canvas_from_file(vault_background(*which));
+    auto canvas = imaging::new_canvas_from_file(vault_background(*which));
     const auto line =
-        util::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+        imaging::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
 boost::asio::awaitable<void> VaultAction::will_appear(host::HostEvent event, host::HostLink host) {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "actions/all_actions.hpp"
+#include "files/fatal.hpp"
+#include "files/write_line.hpp"
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
-#include "util/fatal.hpp"
-#include "util/write_line.hpp"
 
 namespace asio = boost::asio;
 using namespace plugin;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     try {
         io = std::make_unique<asio::io_context>(static_cast<int>(threads));
     } catch (const std::exception&) {
-        util::fatal("Failed building the Runtime");
+        files::fatal("Failed building the Runtime");
     }
 
     auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string_view> argv_views(argv, argv + argc);
     auto parsed = app::parse_host_args(argv_views);
-    if (!parsed.args) util::fatal(parsed.error);
+    if (!parsed.args) files::fatal(parsed.error);
 
     int status = 0;
     asio::co_spawn(
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                 try {
                     std::rethrow_exception(e);
                 } catch (const std::exception& ex) {
-                    util::write_line(STDERR_FILENO, std::string("main task: ") + ex.what());
+                    files::write_line(STDERR_FILENO, std::string("main task: ") + ex.what());
                 }
             }
             // The host connection has ended: the process ends with it, abandoning

@@ -14,10 +14,10 @@
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
 #include "actions/vault.hpp"
+#include "async/report_failure.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
 #include "support/manual_clock.hpp"
-#include "util/report_failure.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -45,7 +45,7 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
     event.payload = json::object{{"settings", json::parse(settings)}};
     auto handler = kind == host::EventKind::key_down ? action.key_down(event, link)
                                                      : action.key_up(event, link);
-    asio::co_spawn(io, std::move(handler), util::report_failure("press"));
+    asio::co_spawn(io, std::move(handler), async::report_failure("press"));
     io.run();
     Sent sent;
     while (auto r = companion->try_pop()) sent.requests.push_back(*r);

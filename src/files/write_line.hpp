@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace plugin::files {
+
+// Writes `line` and a newline to the file descriptor `fd` with one write(2), so that lines of
+// different threads never interleave. A failed write (a closed pipe, a closed descriptor) only
+// loses the line. May be called from any thread.
+void write_line(int fd, std::string_view line);
+
+}  // namespace plugin::files
