@@ -61,18 +61,16 @@ boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json:
 
 boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<LoadoutSettings>,
                                                   const json::value& value) {
+    const json::object* obj = vorn::settings_object(value);
     LoadoutSettings s;
-    if (value.is_null()) return s;
-    const json::object* obj = value.if_object();
-    if (!obj) return json::make_error_code(json::error::not_object);
-    if (vorn::read_optional(*obj, "loadout", s.loadout) &&
-        vorn::read_optional(*obj, "label", s.label) &&
-        vorn::read_optional(*obj, "subtitle", s.subtitle) &&
-        vorn::read_optional(*obj, "icon", s.icon) &&
-        vorn::read_optional(*obj, "character", s.character)) {
-        return s;
+    if (!obj || !vorn::read_optional(*obj, "loadout", s.loadout) ||
+        !vorn::read_optional(*obj, "label", s.label) ||
+        !vorn::read_optional(*obj, "subtitle", s.subtitle) ||
+        !vorn::read_optional(*obj, "icon", s.icon) ||
+        !vorn::read_optional(*obj, "character", s.character)) {
+        return vorn::not_fitting();
     }
-    return json::make_error_code(json::error::not_string);
+    return s;
 }
 
 std::string loadout_title(std::string_view label) {

@@ -1,10 +1,9 @@
 #include "actions/max_power.hpp"
 
-#include "actions/global_entry.hpp"
-#include "actions/settings_fields.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
+#include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -14,21 +13,21 @@ namespace json = boost::json;
 boost::system::result<MaxPower> tag_invoke(json::try_value_to_tag<MaxPower>,
                                            const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return not_fitting();
+    if (!o) return vorn::not_fitting();
     std::optional<std::string> total, base;
     std::optional<std::int32_t> artifact;
-    if (!read_optional(*o, "total", total) || !read_optional(*o, "base", base) ||
-        !read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
-        return not_fitting();
+    if (!vorn::read_optional(*o, "total", total) || !vorn::read_optional(*o, "base", base) ||
+        !vorn::read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
+        return vorn::not_fitting();
     }
     return MaxPower{std::move(*total), std::move(*base), *artifact};
 }
 
 boost::system::result<PowerSettings> tag_invoke(json::try_value_to_tag<PowerSettings>,
                                                 const json::value& value) {
-    const auto* o = settings_object(value);
+    const auto* o = vorn::settings_object(value);
     PowerSettings s;
-    if (!o || !read_optional(*o, "powerType", s.power_type)) return not_fitting();
+    if (!o || !vorn::read_optional(*o, "powerType", s.power_type)) return vorn::not_fitting();
     return s;
 }
 
@@ -67,7 +66,7 @@ constexpr float centred = -1;
 
 void draw_power_key(const std::string& context, const host::HostLink& host,
                     const std::optional<std::string>& type) {
-    const auto power = global_entry<MaxPower>(host, "maxPower");
+    const auto power = host.global_member_as<MaxPower>("maxPower");
     if (!power) return;
     const auto view = type ? power_type(*type) : PowerType::all;
     if (!view) return;
@@ -96,31 +95,17 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
     if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
-boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, host::HostLink host) {
-    if (auto settings = read_record<PowerSettings>(event.settings())) {
-        draw_power_key(event.context, host, settings->power_type);
+void PowerAction::draw(const std::string& context, const host::HostLink& host,
+                       const json::value& settings) const {
+    if (auto read = vorn::read_record<PowerSettings>(settings)) {
+        draw_power_key(context, host, read->power_type);
     }
-    co_return;
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
     host.send_to_companion(vorn::build_request("maxPower"));
     host.show_ok(event.context);
     co_return;
-}
-
-boost::asio::awaitable<void> PowerAction::did_receive_settings(host::HostEvent event,
-                                                               host::HostLink host) {
-    return will_appear(std::move(event), std::move(host));
-}
-
-boost::asio::awaitable<void> PowerAction::did_receive_global_settings(host::HostEvent,
-                                                                      host::HostLink host) {
-    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
-        if (auto settings = host.settings_of<PowerSettings>(context)) {
-            draw_power_key(context, host, settings->power_type);
-        }
-    }
 }
 
 }  // namespace plugin::actions

@@ -4,8 +4,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <vector>
 
-#include "actions/global_entry.hpp"
-#include "actions/settings_fields.hpp"
 #include "actions/vault.hpp"
 #include "async/key_draws.hpp"
 #include "async/report_failure.hpp"
@@ -17,6 +15,7 @@
 #include "imaging/text_line.hpp"
 #include "net/fetch_image.hpp"
 #include "net/icon_url.hpp"
+#include "vorn/json_fields.hpp"
 
 namespace plugin::actions {
 
@@ -27,21 +26,25 @@ using Ticket = async::KeyDraws::Ticket;
 boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
                                           const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return not_fitting();
+    if (!o) return vorn::not_fitting();
     std::optional<std::int32_t> vanguard, gambit, crucible, trials, iron_banner, gunsmith, triumphs,
         triumphs_active, battle_pass;
     std::optional<std::string> icon;
-    if (!read_optional(*o, "vanguard", vanguard) || !read_optional(*o, "gambit", gambit) ||
-        !read_optional(*o, "crucible", crucible) || !read_optional(*o, "trials", trials) ||
-        !read_optional(*o, "ironBanner", iron_banner) || !read_optional(*o, "gunsmith", gunsmith) ||
-        !read_optional(*o, "triumphs", triumphs) ||
-        !read_optional(*o, "triumphsActive", triumphs_active) ||
-        !read_optional(*o, "battlePass", battle_pass) || !read_optional(*o, "artifactIcon", icon)) {
-        return not_fitting();
+    if (!vorn::read_optional(*o, "vanguard", vanguard) ||
+        !vorn::read_optional(*o, "gambit", gambit) ||
+        !vorn::read_optional(*o, "crucible", crucible) ||
+        !vorn::read_optional(*o, "trials", trials) ||
+        !vorn::read_optional(*o, "ironBanner", iron_banner) ||
+        !vorn::read_optional(*o, "gunsmith", gunsmith) ||
+        !vorn::read_optional(*o, "triumphs", triumphs) ||
+        !vorn::read_optional(*o, "triumphsActive", triumphs_active) ||
+        !vorn::read_optional(*o, "battlePass", battle_pass) ||
+        !vorn::read_optional(*o, "artifactIcon", icon)) {
+        return vorn::not_fitting();
     }
     if (!vanguard || !gambit || !crucible || !trials || !iron_banner || !gunsmith || !triumphs ||
         !battle_pass) {
-        return not_fitting();
+        return vorn::not_fitting();
     }
     return Metrics{*vanguard,    *gambit,        *crucible, *trials,
                    *iron_banner, *gunsmith,      *triumphs, triumphs_active.value_or(0),
@@ -50,9 +53,9 @@ boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
 
 boost::system::result<MetricsSettings> tag_invoke(json::try_value_to_tag<MetricsSettings>,
                                                   const json::value& value) {
-    const auto* o = settings_object(value);
+    const auto* o = vorn::settings_object(value);
     MetricsSettings s;
-    if (!o || !read_optional(*o, "metric", s.metric)) return not_fitting();
+    if (!o || !vorn::read_optional(*o, "metric", s.metric)) return vorn::not_fitting();
     return s;
 }
 
@@ -133,7 +136,7 @@ void send_image(const Ticket& ticket, const host::HostLink& host, const std::str
 
 boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::HostLink host,
                                       std::optional<std::string> name) {
-    const auto metrics = global_entry<Metrics>(host, "metrics");
+    const auto metrics = host.global_member_as<Metrics>("metrics");
     if (!metrics) co_return;
     const auto which = name ? metric(*name) : Metric::vanguard;
     if (!which) co_return;
@@ -169,7 +172,7 @@ boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host
         auto cached = host.settings_value(context);
         std::optional<std::string> name;
         if (cached) {
-            auto settings = read_record<MetricsSettings>(*cached);
+            auto settings = vorn::read_record<MetricsSettings>(*cached);
             if (!settings) continue;
             name = std::move(settings->metric);
         }
@@ -188,7 +191,7 @@ boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLin
 
 boost::asio::awaitable<void> MetricsAction::will_appear(host::HostEvent event,
                                                         host::HostLink host) {
-    auto settings = read_record<MetricsSettings>(event.settings());
+    auto settings = vorn::read_record<MetricsSettings>(event.settings());
     if (!settings) co_return;
     // The contexts lock is held until this returns: the draw, which may wait for the icon host,
     // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
@@ -202,7 +205,7 @@ boost::asio::awaitable<void> MetricsAction::will_appear(host::HostEvent event,
 
 boost::asio::awaitable<void> MetricsAction::did_receive_settings(host::HostEvent event,
                                                                  host::HostLink host) {
-    if (auto settings = read_record<MetricsSettings>(event.settings())) {
+    if (auto settings = vorn::read_record<MetricsSettings>(event.settings())) {
         co_await draw_metrics_key(std::move(event.context), std::move(host),
                                   std::move(settings->metric));
     }

@@ -16,7 +16,6 @@
 #include "imaging/item_tile.hpp"
 #include "net/fetch_image.hpp"
 #include "net/icon_url.hpp"
-#include "shared/global_settings.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
 
@@ -47,8 +46,9 @@ void send_image(const Ticket& ticket, const host::HostLink& link, const std::str
 
 boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
                                        shared::PullItemSettings settings, host::HostLink link) {
-    auto global = link.global_settings<shared::GlobalSettings>();
-    const bool grey_mode = !global || global->grayscale.value_or(true);
+    // "grayscale" absent, null or not a boolean keeps the grey mode on.
+    const auto grayscale = link.global_member("grayscale");
+    const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
 
     if (!settings.item || !settings.icon) {
         send_image(ticket, link, context, std::nullopt);

@@ -232,6 +232,13 @@ json::object HostLink::global_settings_object() const {
     return state_->global;
 }
 
+std::optional<json::value> HostLink::global_member(std::string_view key) const {
+    std::lock_guard lock(state_->global_mutex);
+    const json::value* member = state_->global.if_contains(key);
+    if (!member) return std::nullopt;
+    return *member;
+}
+
 boost::asio::awaitable<std::vector<std::string>> HostLink::visible_contexts(
     std::string_view action) const {
     auto state = state_;

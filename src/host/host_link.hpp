@@ -81,6 +81,19 @@ public:
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
     // A copy of the global settings cache.
     boost::json::object global_settings_object() const;
+    // A copy of the member `key` of the global settings cache, the rest left uncopied; none
+    // when absent.
+    std::optional<boost::json::value> global_member(std::string_view key) const;
+    // The member `key` read as T; none when absent or null (no data yet) and when it does not
+    // fit T.
+    template <class T>
+    std::optional<T> global_member_as(std::string_view key) const {
+        auto v = global_member(key);
+        if (!v || v->is_null()) return std::nullopt;
+        auto r = boost::json::try_value_to<T>(*v);
+        if (!r) return std::nullopt;
+        return std::move(*r);
+    }
     // The global settings cache read as T; none when it does not fit T.
     template <class T>
     std::optional<T> global_settings() const {
