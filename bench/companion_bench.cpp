@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "async/clock.hpp"
+#include "async/report_failure.hpp"
 #include "host/host_link.hpp"
 #include "server/companion_server.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/fake_web_app.hpp"
-#include "util/clock.hpp"
-#include "util/report_failure.hpp"
 
 namespace {
 
@@ -38,14 +38,14 @@ public:
         : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
           requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
           link_(io_.get_executor(), "UUID", commands_, requests_,
-                std::make_shared<util::SteadyClock>()) {
+                std::make_shared<async::SteadyClock>()) {
         server::ServerConfig config;
         config.port = port_;
         config.port_text = std::to_string(port_);
         link_.merge_global_settings(stored);
         asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
-                       util::report_failure("server"));
-        asio::co_spawn(asio::make_strand(io_), drain(), util::report_failure("drain"));
+                       async::report_failure("server"));
+        asio::co_spawn(asio::make_strand(io_), drain(), async::report_failure("drain"));
         const unsigned n = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < n; ++i) {
             threads_.emplace_back([this] {

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "imaging/base64.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/draw_image.hpp"
+#include "imaging/image_decode.hpp"
+#include "imaging/item_tile.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/png_encode.hpp"
+#include "imaging/text_line.hpp"
 #include "support/image_samples.hpp"
-#include "util/base64.hpp"
-#include "util/data_url.hpp"
-#include "util/draw_image.hpp"
-#include "util/image_decode.hpp"
-#include "util/item_tile.hpp"
-#include "util/key_canvas.hpp"
-#include "util/png_encode.hpp"
-#include "util/text_line.hpp"
 
 namespace {
 
@@ -31,10 +31,10 @@ const bool in_plugin_folder = [] {
 void BM_DisplayKey(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
-        util::KeyCanvas canvas = util::new_canvas_from_file("./images/vault/Vault.png");
-        const util::TextLine line = util::make_text("1,234,567", canvas.typeface, 28);
-        util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-        const auto url = util::to_data_url(canvas.surface.get());
+        imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/vault/Vault.png");
+        const imaging::TextLine line = imaging::make_text("1,234,567", canvas.typeface, 28);
+        imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
+        const auto url = imaging::to_data_url(canvas.surface.get());
         size = url->size();
         benchmark::DoNotOptimize(url);
     }
@@ -47,14 +47,14 @@ void BM_ItemTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
     const std::string overlay = test::png_bytes(test::band_overlay(96));
     const std::string element = test::png_bytes(test::disc(24));
-    const util::ItemTile tile{icon, overlay, element, false, false, true};
+    const imaging::ItemTile tile{icon, overlay, element, false, false, true};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
 }
 BENCHMARK(BM_ItemTile);
 
 void BM_LoadoutTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
-    const util::LoadoutTile tile{icon};
+    const imaging::LoadoutTile tile{icon};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
 }
 BENCHMARK(BM_LoadoutTile);
@@ -63,23 +63,23 @@ BENCHMARK(BM_LoadoutTile);
 // a photo-like icon), the deflate level, the row filter (PngFilter). The counter "url_bytes" is
 // the data URL's length, to weigh time against size.
 void BM_PngBase64(benchmark::State& state) {
-    util::KeyCanvas canvas = [&] {
+    imaging::KeyCanvas canvas = [&] {
         if (state.range(0) == 0) {
-            util::KeyCanvas key = util::new_canvas_from_file("./images/metrics/Gunsmith.png");
-            const util::TextLine line = util::make_text("1,234,567", key.typeface, 28);
-            util::draw_text(key, line, util::center_x(line.width), 120, key.paint);
+            imaging::KeyCanvas key = imaging::new_canvas_from_file("./images/metrics/Gunsmith.png");
+            const imaging::TextLine line = imaging::make_text("1,234,567", key.typeface, 28);
+            imaging::draw_text(key, line, imaging::center_x(line.width), 120, key.paint);
             return key;
         }
-        util::KeyCanvas tile = util::new_item_canvas();
-        const auto icon = util::decode_image(test::jpeg_bytes(test::photo_icon(96)));
-        util::draw_image(tile, *icon, util::Rect{3, 3, 93, 93}, tile.paint);
+        imaging::KeyCanvas tile = imaging::new_item_canvas();
+        const auto icon = imaging::decode_image(test::jpeg_bytes(test::photo_icon(96)));
+        imaging::draw_image(tile, *icon, imaging::Rect{3, 3, 93, 93}, tile.paint);
         return tile;
     }();
-    const util::PngOptions options{static_cast<int>(state.range(1)),
-                                   static_cast<util::PngFilter>(state.range(2))};
+    const imaging::PngOptions options{static_cast<int>(state.range(1)),
+                                      static_cast<imaging::PngFilter>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto url = util::to_data_url(canvas.surface.get(), options);
+        const auto url = imaging::to_data_url(canvas.surface.get(), options);
         size = url->size();
         benchmark::DoNotOptimize(url);
     }

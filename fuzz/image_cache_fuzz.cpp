@@ -14,7 +14,7 @@
 
 #include "fuzz_cache_key.hpp"
 #include "fuzz_check.hpp"
-#include "util/image_cache.hpp"
+#include "net/image_cache.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ fs::path scratch_root() {
 
 // A cache directory of this process, removed when it ends normally.
 struct ScratchCache {
-    plugin::util::ImageCache cache{scratch_root() /
-                                   ("vorn-cache-fuzz-" + std::to_string(::getpid()))};
+    plugin::net::ImageCache cache{scratch_root() /
+                                  ("vorn-cache-fuzz-" + std::to_string(::getpid()))};
     ScratchCache() {
         std::error_code ec;
         fs::create_directories(cache.directory(), ec);
@@ -52,7 +52,7 @@ std::string file_contents(const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ScratchCache scratch;
-    const plugin::util::ImageCache& cache = scratch.cache;
+    const plugin::net::ImageCache& cache = scratch.cache;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const fs::path entry = cache.entry_path(key);
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "util/image_decode.hpp"
+#include "imaging/image_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto image = plugin::util::decode_image(bytes);
+    const auto image = plugin::imaging::decode_image(bytes);
     if (!image) return 0;
 
     const bool png = bytes.starts_with("\x89PNG\r\n\x1a\n");
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS);
     FUZZ_CHECK(cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32);
     const int width = image->width(), height = image->height();
-    FUZZ_CHECK(width >= 1 && width <= plugin::util::max_image_side);
-    FUZZ_CHECK(height >= 1 && height <= plugin::util::max_image_side);
+    FUZZ_CHECK(width >= 1 && width <= plugin::imaging::max_image_side);
+    FUZZ_CHECK(height >= 1 && height <= plugin::imaging::max_image_side);
 
     cairo_surface_flush(surface);
     const unsigned char* pixels = cairo_image_surface_get_data(surface);

@@ -22,7 +22,7 @@
 // clang-format on
 
 #include "fuzz_cache_key.hpp"
-#include "util/image_cache.hpp"
+#include "net/image_cache.hpp"
 
 namespace {
 
@@ -231,7 +231,7 @@ std::string read(const fs::path& path) {
 
 void cache_seeds(const fs::path& dir, const std::string& icon) {
     const fs::path scratch = fs::temp_directory_path() / "vorn-make-seeds";
-    const plugin::util::ImageCache cache(scratch);
+    const plugin::net::ImageCache cache(scratch);
     if (!cache.store(fuzz_cache_key, icon) || !cache.store("other key", "x")) std::exit(1);
     const std::string entry = read(cache.entry_path(fuzz_cache_key));
     write(dir / "entry_icon", entry);

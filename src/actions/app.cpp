@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include "files/write_line.hpp"
 #include "platform/open_url.hpp"
-#include "util/write_line.hpp"
 #include "vorn/app_addresses.hpp"
 
 namespace plugin::actions {
@@ -18,7 +18,7 @@ std::string app_address(const boost::json::value& settings) {
 boost::asio::awaitable<void> AppAction::key_down(host::HostEvent event, host::HostLink) {
     PressOutcomes::Decision decision(outcomes_->slot(event.context, event.sequence));
     if (auto failure = platform::open_url(app_address(event.settings()))) {
-        util::write_line(STDERR_FILENO, "cannot open the web app: " + *failure);
+        files::write_line(STDERR_FILENO, "cannot open the web app: " + *failure);
     } else {
         decision.started = true;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/display_key.hpp"
 
 namespace plugin::actions {
 
@@ -17,18 +17,22 @@ void apply_farming_state(const std::string& context, const host::HostLink& host,
                          std::optional<bool> on);
 
 // A two-state key that follows farming mode; releasing it asks the web app to toggle the mode.
-class FarmingModeAction final : public host::KeyAction {
+class FarmingModeAction final : public DisplayKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.farming-mode";
 
     std::string_view uuid() const override { return action_uuid; }
-    // Sets the key's state from the global settings.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
     // Queues "farmingMode"; no OK mark and no state change.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink host) override;
-    // Sets the state of every visible farming-mode key, reading the entry anew for each.
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink host) override;
+    // The state follows the global settings only: a change of the key's settings sets nothing.
+    boost::asio::awaitable<void> did_receive_settings(host::HostEvent, host::HostLink) override {
+        co_return;
+    }
+
+private:
+    // Sets the key's state from the global settings, reading the entry anew for each key.
+    void draw(const std::string& context, const host::HostLink& host,
+              const boost::json::value& settings) const override;
 };
 
 }  // namespace plugin::actions

@@ -9,21 +9,21 @@
 #include <boost/json/value_to.hpp>
 #include <utility>
 
+#include "async/key_draws.hpp"
+#include "async/report_failure.hpp"
+#include "imaging/item_tile.hpp"
+#include "imaging/text_line.hpp"
+#include "imaging/utf8_prefix.hpp"
+#include "net/fetch_image.hpp"
+#include "net/icon_url.hpp"
 #include "shared/plugin_state.hpp"
-#include "util/fetch_image.hpp"
-#include "util/icon_url.hpp"
-#include "util/item_tile.hpp"
-#include "util/key_draws.hpp"
-#include "util/report_failure.hpp"
-#include "util/text_line.hpp"
-#include "util/utf8_prefix.hpp"
 #include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
 namespace asio = boost::asio;
 namespace json = boost::json;
-using Ticket = util::KeyDraws::Ticket;
+using Ticket = async::KeyDraws::Ticket;
 
 namespace {
 
@@ -35,9 +35,9 @@ std::optional<LoadoutSettings> read_settings(const json::value& value) {
 
 boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context, LoadoutSettings settings,
                                        host::HostLink link) {
-    auto icon = co_await util::fetch_image(util::icon_url(settings.icon));
+    auto icon = co_await net::fetch_image(net::icon_url(settings.icon));
     std::optional<std::string> image;
-    if (icon) image = util::LoadoutTile{*icon}.compose();
+    if (icon) image = imaging::LoadoutTile{*icon}.compose();
     std::optional<std::string> title;
     if (settings.label) title = loadout_title(*settings.label);
     // Image and title go together, and only from the newest draw of the key.
@@ -61,31 +61,29 @@ boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json:
 
 boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<LoadoutSettings>,
                                                   const json::value& value) {
+    const json::object* obj = vorn::settings_object(value);
     LoadoutSettings s;
-    if (value.is_null()) return s;
-    const json::object* obj = value.if_object();
-    if (!obj) return json::make_error_code(json::error::not_object);
-    if (vorn::read_optional(*obj, "loadout", s.loadout) &&
-        vorn::read_optional(*obj, "label", s.label) &&
-        vorn::read_optional(*obj, "subtitle", s.subtitle) &&
-        vorn::read_optional(*obj, "icon", s.icon) &&
-        vorn::read_optional(*obj, "character", s.character)) {
-        return s;
+    if (!obj || !vorn::read_optional(*obj, "loadout", s.loadout) ||
+        !vorn::read_optional(*obj, "label", s.label) ||
+        !vorn::read_optional(*obj, "subtitle", s.subtitle) ||
+        !vorn::read_optional(*obj, "icon", s.icon) ||
+        !vorn::read_optional(*obj, "character", s.character)) {
+        return vorn::not_fitting();
     }
-    return json::make_error_code(json::error::not_string);
+    return s;
 }
 
 std::string loadout_title(std::string_view label) {
     // The host draws the title on a key: a label from the web app is cut to what a key shows,
     // so a huge one is not sent to the host at every redraw.
-    std::string title(util::utf8_prefix(label, util::max_text_chars));
+    std::string title(imaging::utf8_prefix(label, imaging::max_text_chars));
     std::replace(title.begin(), title.end(), ' ', '\n');
     return title;
 }
 
 boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
                                               host::HostLink link) {
-    auto ticket = util::key_draws().begin(context);
+    auto ticket = async::key_draws().begin(context);
     co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
 }
 
@@ -108,16 +106,16 @@ boost::asio::awaitable<void> LoadoutAction::will_appear(host::HostEvent event,
                                                         host::HostLink link) {
     // The contexts lock is held until this returns: the draw, which may wait for the icon host,
     // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
-    auto ticket = util::key_draws().begin(event.context);
+    auto ticket = async::key_draws().begin(event.context);
     const auto executor = co_await asio::this_coro::executor;
     asio::co_spawn(executor,
                    draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
-                   util::report_failure("loadout draw"));
+                   async::report_failure("loadout draw"));
 }
 
 boost::asio::awaitable<void> LoadoutAction::did_receive_settings(host::HostEvent event,
                                                                  host::HostLink link) {
-    auto ticket = util::key_draws().begin(event.context);
+    auto ticket = async::key_draws().begin(event.context);
     co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
 }
 

@@ -27,11 +27,11 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
                                                   const boost::json::value& value);
 
 // The key's title for a label: its first characters as far as a key text shows (see
-// util::max_text_chars), every space a line break, one word per line.
+// imaging::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
 // Draws a loadout key: its icon tile (none when unset or not fetched), then the label as title
-// when there is one; nothing when a newer draw of the key began meanwhile (`util::key_draws`).
+// when there is one; nothing when a newer draw of the key began meanwhile (`async::key_draws`).
 // Any thread.
 boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
                                               host::HostLink link);

@@ -1,10 +1,9 @@
 #include "actions/max_power.hpp"
 
-#include "actions/global_entry.hpp"
-#include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
+#include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -14,21 +13,21 @@ namespace json = boost::json;
 boost::system::result<MaxPower> tag_invoke(json::try_value_to_tag<MaxPower>,
                                            const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return not_fitting();
+    if (!o) return vorn::not_fitting();
     std::optional<std::string> total, base;
     std::optional<std::int32_t> artifact;
-    if (!read_optional(*o, "total", total) || !read_optional(*o, "base", base) ||
-        !read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
-        return not_fitting();
+    if (!vorn::read_optional(*o, "total", total) || !vorn::read_optional(*o, "base", base) ||
+        !vorn::read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
+        return vorn::not_fitting();
     }
     return MaxPower{std::move(*total), std::move(*base), *artifact};
 }
 
 boost::system::result<PowerSettings> tag_invoke(json::try_value_to_tag<PowerSettings>,
                                                 const json::value& value) {
-    const auto* o = settings_object(value);
+    const auto* o = vorn::settings_object(value);
     PowerSettings s;
-    if (!o || !read_optional(*o, "powerType", s.power_type)) return not_fitting();
+    if (!o || !vorn::read_optional(*o, "powerType", s.power_type)) return vorn::not_fitting();
     return s;
 }
 
@@ -56,9 +55,9 @@ const char* background(PowerType type) {
     return "";
 }
 
-void draw_line(util::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
-    const auto line = util::make_text(text, canvas.typeface, size);
-    util::draw_text(canvas, line, x < 0 ? util::center_x(line.width) : x, y, canvas.paint);
+void draw_line(imaging::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
+    const auto line = imaging::make_text(text, canvas.typeface, size);
+    imaging::draw_text(canvas, line, x < 0 ? imaging::center_x(line.width) : x, y, canvas.paint);
 }
 
 constexpr float centred = -1;
@@ -67,7 +66,7 @@ constexpr float centred = -1;
 
 void draw_power_key(const std::string& context, const host::HostLink& host,
                     const std::optional<std::string>& type) {
-    const auto power = global_entry<MaxPower>(host, "maxPower");
+    const auto power = host.global_member_as<MaxPower>("maxPower");
     if (!power) return;
     const auto view = type ? power_type(*type) : PowerType::all;
     if (!view) return;
@@ -75,7 +74,7 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
     const bool needs_base = *view == PowerType::all || *view == PowerType::base;
     if ((needs_total && power->total.empty()) || (needs_base && power->base.empty())) return;
 
-    auto canvas = util::new_canvas_from_file(background(*view));
+    auto canvas = imaging::new_canvas_from_file(background(*view));
     switch (*view) {
         case PowerType::total:
             draw_line(canvas, power->total, 28, centred, 126);
@@ -93,34 +92,20 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
             draw_line(canvas, std::to_string(power->artifact), 26, 50, 80);
             break;
     }
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
-boost::asio::awaitable<void> PowerAction::will_appear(host::HostEvent event, host::HostLink host) {
-    if (auto settings = read_record<PowerSettings>(event.settings())) {
-        draw_power_key(event.context, host, settings->power_type);
+void PowerAction::draw(const std::string& context, const host::HostLink& host,
+                       const json::value& settings) const {
+    if (auto read = vorn::read_record<PowerSettings>(settings)) {
+        draw_power_key(context, host, read->power_type);
     }
-    co_return;
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
     host.send_to_companion(vorn::build_request("maxPower"));
     host.show_ok(event.context);
     co_return;
-}
-
-boost::asio::awaitable<void> PowerAction::did_receive_settings(host::HostEvent event,
-                                                               host::HostLink host) {
-    return will_appear(std::move(event), std::move(host));
-}
-
-boost::asio::awaitable<void> PowerAction::did_receive_global_settings(host::HostEvent,
-                                                                      host::HostLink host) {
-    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
-        if (auto settings = host.settings_of<PowerSettings>(context)) {
-            draw_power_key(context, host, settings->power_type);
-        }
-    }
 }
 
 }  // namespace plugin::actions

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/display_key.hpp"
 
 namespace plugin::actions {
 
@@ -46,21 +46,19 @@ void draw_power_key(const std::string& context, const host::HostLink& host,
                     const std::optional<std::string>& type);
 
 // Shows the max power; a press asks the web app for it.
-class PowerAction final : public host::KeyAction {
+class PowerAction final : public DisplayKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
     std::string_view uuid() const override { return action_uuid; }
-    // Draws the key with the settings of the event.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
-    // Redraws the key with its new settings.
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink host) override;
-    // Redraws every visible power key that has cached settings, one after another.
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink host) override;
+
+private:
+    // Draws the view that the settings' "powerType" names; settings that do not fit draw
+    // nothing.
+    void draw(const std::string& context, const host::HostLink& host,
+              const boost::json::value& settings) const override;
 };
 
 }  // namespace plugin::actions

@@ -65,7 +65,7 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 // setImage. A battle-pass key awaits its artifact icon (disk cache first). Sends nothing without
 // usable data, for an unknown metric, for a battle-pass key whose icon is missing, cannot be
 // fetched or does not decode, or when a newer draw of the key began meanwhile
-// (`util::key_draws`).
+// (`async::key_draws`).
 boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
                                               std::optional<std::string> name);
 

@@ -5,11 +5,10 @@
 #include <limits>
 #include <system_error>
 
-#include "actions/global_entry.hpp"
-#include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
+#include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -19,24 +18,25 @@ namespace json = boost::json;
 boost::system::result<Postmaster> tag_invoke(json::try_value_to_tag<Postmaster>,
                                              const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return not_fitting();
+    if (!o) return vorn::not_fitting();
     std::optional<std::int32_t> total, shards, prisms, spoils;
-    if (!read_optional(*o, "total", total) || !read_optional(*o, "ascendantShards", shards) ||
-        !read_optional(*o, "enhancementPrisms", prisms) || !read_optional(*o, "spoils", spoils) ||
-        !total || !shards || !prisms || !spoils) {
-        return not_fitting();
+    if (!vorn::read_optional(*o, "total", total) ||
+        !vorn::read_optional(*o, "ascendantShards", shards) ||
+        !vorn::read_optional(*o, "enhancementPrisms", prisms) ||
+        !vorn::read_optional(*o, "spoils", spoils) || !total || !shards || !prisms || !spoils) {
+        return vorn::not_fitting();
     }
     return Postmaster{*total, *shards, *prisms, *spoils};
 }
 
 boost::system::result<PostmasterSettings> tag_invoke(json::try_value_to_tag<PostmasterSettings>,
                                                      const json::value& value) {
-    const auto* o = settings_object(value);
+    const auto* o = vorn::settings_object(value);
     PostmasterSettings s;
-    if (!o || !read_optional(*o, "style", s.style) ||
-        !read_optional(*o, "postmasterItem", s.postmaster_item) ||
-        !read_optional(*o, "collectPostmaster", s.collect_postmaster)) {
-        return not_fitting();
+    if (!o || !vorn::read_optional(*o, "style", s.style) ||
+        !vorn::read_optional(*o, "postmasterItem", s.postmaster_item) ||
+        !vorn::read_optional(*o, "collectPostmaster", s.collect_postmaster)) {
+        return vorn::not_fitting();
     }
     return s;
 }
@@ -92,46 +92,32 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
 }
 
 void draw_postmaster_key(const std::string& context, const host::HostLink& host) {
-    const auto data = global_entry<Postmaster>(host, "postmaster");
+    const auto data = host.global_member_as<Postmaster>("postmaster");
     if (!data) return;
     const auto settings = host.settings_of<PostmasterSettings>(context);
     if (!settings) return;
     const auto face = postmaster_face(*settings, *data);
     if (!face) return;
-    auto canvas = util::new_canvas(face->background, std::nullopt, 144);
-    const auto line = util::make_text(face->text, canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), face->baseline, canvas.paint);
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    auto canvas = imaging::new_canvas(face->background, std::nullopt, 144);
+    const auto line = imaging::make_text(face->text, canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), face->baseline, canvas.paint);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
-boost::asio::awaitable<void> PostmasterAction::will_appear(host::HostEvent event,
-                                                           host::HostLink host) {
-    draw_postmaster_key(event.context, host);
-    co_return;
+void PostmasterAction::draw(const std::string& context, const host::HostLink& host,
+                            const json::value&) const {
+    draw_postmaster_key(context, host);
 }
 
 boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
                                                         host::HostLink host) {
-    const auto settings = read_record<PostmasterSettings>(event.settings());
+    const auto settings = vorn::read_record<PostmasterSettings>(event.settings());
     if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
         settings->collect_postmaster.value_or(false)) {
         host.send_to_companion(vorn::build_request("collectPostmaster"));
         host.show_ok(event.context);
     }
     co_return;
-}
-
-boost::asio::awaitable<void> PostmasterAction::did_receive_settings(host::HostEvent event,
-                                                                    host::HostLink host) {
-    draw_postmaster_key(event.context, host);
-    co_return;
-}
-
-boost::asio::awaitable<void> PostmasterAction::did_receive_global_settings(host::HostEvent,
-                                                                           host::HostLink host) {
-    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
-        draw_postmaster_key(context, host);
-    }
 }
 
 }  // namespace plugin::actions

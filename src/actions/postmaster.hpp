@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/display_key.hpp"
 
 namespace plugin::actions {
 
@@ -63,21 +63,19 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
 void draw_postmaster_key(const std::string& context, const host::HostLink& host);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
-class PostmasterAction final : public host::KeyAction {
+class PostmasterAction final : public DisplayKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
     std::string_view uuid() const override { return action_uuid; }
-    // Draws the key from the settings cache, which the dispatcher has just filled.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
-    // Redraws the key.
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink host) override;
-    // Redraws every visible postmaster key, one after another.
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink host) override;
+
+private:
+    // Draws the key from the settings cache, which the dispatcher has just filled with the
+    // event's settings unless it held newer ones; `settings` is not read.
+    void draw(const std::string& context, const host::HostLink& host,
+              const boost::json::value& settings) const override;
 };
 
 }  // namespace plugin::actions

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "util/async_latch.hpp"
+#include "async/async_latch.hpp"
 
 namespace plugin::actions {
 
@@ -18,7 +18,7 @@ namespace plugin::actions {
 class PressOutcomes {
 public:
     struct Outcome {
-        util::AsyncLatch decided;
+        async::AsyncLatch decided;
         std::atomic<bool> started{false};
     };
 

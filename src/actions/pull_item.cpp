@@ -11,20 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "shared/global_settings.hpp"
+#include "async/key_draws.hpp"
+#include "async/report_failure.hpp"
+#include "imaging/item_tile.hpp"
+#include "net/fetch_image.hpp"
+#include "net/icon_url.hpp"
 #include "shared/plugin_state.hpp"
-#include "util/fetch_image.hpp"
-#include "util/icon_url.hpp"
-#include "util/item_tile.hpp"
-#include "util/key_draws.hpp"
-#include "util/report_failure.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
 namespace asio = boost::asio;
 namespace json = boost::json;
 using namespace boost::asio::experimental::awaitable_operators;
-using Ticket = util::KeyDraws::Ticket;
+using Ticket = async::KeyDraws::Ticket;
 
 namespace {
 
@@ -47,23 +46,24 @@ void send_image(const Ticket& ticket, const host::HostLink& link, const std::str
 
 boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
                                        shared::PullItemSettings settings, host::HostLink link) {
-    auto global = link.global_settings<shared::GlobalSettings>();
-    const bool grey_mode = !global || global->grayscale.value_or(true);
+    // "grayscale" absent, null or not a boolean keeps the grey mode on.
+    const auto grayscale = link.global_member("grayscale");
+    const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
 
     if (!settings.item || !settings.icon) {
         send_image(ticket, link, context, std::nullopt);
         co_return;
     }
-    auto [icon, overlay, element] = co_await (util::fetch_image(util::icon_url(settings.icon)) &&
-                                              util::fetch_image(util::icon_url(settings.overlay)) &&
-                                              util::fetch_image(util::icon_url(settings.element)));
+    auto [icon, overlay, element] = co_await (net::fetch_image(net::icon_url(settings.icon)) &&
+                                              net::fetch_image(net::icon_url(settings.overlay)) &&
+                                              net::fetch_image(net::icon_url(settings.element)));
     if (!icon) {
         send_image(ticket, link, context, std::nullopt);
         co_return;
     }
     const bool at_hand =
         settings.inventory.value_or(false) || co_await shared::is_equipped(*settings.item);
-    const util::ItemTile tile{
+    const imaging::ItemTile tile{
         .icon = *icon,
         .overlay = view_of(overlay),
         .element = view_of(element),
@@ -91,7 +91,7 @@ boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host
         // missing all the same, the key keeps the image drawn from the settings it appeared with.
         auto settings = link.settings_value(context);
         if (!settings) continue;
-        auto ticket = util::key_draws().begin(context);
+        auto ticket = async::key_draws().begin(context);
         co_await draw_from(std::move(ticket), std::move(context), std::move(*settings), link);
     }
 }
@@ -100,7 +100,7 @@ boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host
 
 boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
                                            host::HostLink link) {
-    auto ticket = util::key_draws().begin(context);
+    auto ticket = async::key_draws().begin(context);
     co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
 }
 
@@ -123,16 +123,16 @@ boost::asio::awaitable<void> PullItemAction::will_appear(host::HostEvent event,
                                                          host::HostLink link) {
     // The contexts lock is held until this returns: the draw, which may wait for the icon host,
     // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
-    auto ticket = util::key_draws().begin(event.context);
+    auto ticket = async::key_draws().begin(event.context);
     const auto executor = co_await asio::this_coro::executor;
     asio::co_spawn(executor,
                    draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
-                   util::report_failure("pull-item draw"));
+                   async::report_failure("pull-item draw"));
 }
 
 boost::asio::awaitable<void> PullItemAction::did_receive_settings(host::HostEvent event,
                                                                   host::HostLink link) {
-    auto ticket = util::key_draws().begin(event.context);
+    auto ticket = async::key_draws().begin(event.context);
     co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
 }
 
@@ -143,7 +143,7 @@ boost::asio::awaitable<void> PullItemAction::did_receive_global_settings(host::H
     auto contexts = co_await link.visible_contexts(action_uuid);
     const auto executor = co_await asio::this_coro::executor;
     asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(link)),
-                   util::report_failure("pull-item redraw"));
+                   async::report_failure("pull-item redraw"));
 }
 
 boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -11,7 +11,7 @@ namespace plugin::actions {
 // Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
 // the item is not at hand and grey mode is on (the default). Settings without "item" or "icon",
 // or whose icon cannot be fetched, clear the image. Ends with exactly one set_image, unless a
-// newer draw of the key began meanwhile (`util::key_draws`): then it sends nothing. Any thread.
+// newer draw of the key began meanwhile (`async::key_draws`): then it sends nothing. Any thread.
 boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
                                            host::HostLink link);
 

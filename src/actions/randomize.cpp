@@ -1,6 +1,5 @@
 #include "actions/randomize.hpp"
 
-#include <boost/json/error.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
@@ -12,12 +11,10 @@ namespace json = boost::json;
 
 boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<RandomizeSettings>,
                                                     const json::value& value) {
+    const json::object* obj = vorn::settings_object(value);
     RandomizeSettings s;
-    if (value.is_null()) return s;
-    const json::object* obj = value.if_object();
-    if (!obj) return json::make_error_code(json::error::not_object);
-    if (!vorn::read_optional(*obj, "weaponsOnly", s.weapons_only)) {
-        return json::make_error_code(json::error::not_bool);
+    if (!obj || !vorn::read_optional(*obj, "weaponsOnly", s.weapons_only)) {
+        return vorn::not_fitting();
     }
     return s;
 }

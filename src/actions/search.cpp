@@ -1,6 +1,5 @@
 #include "actions/search.hpp"
 
-#include <boost/json/error.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
@@ -12,16 +11,14 @@ namespace json = boost::json;
 
 boost::system::result<SearchSettings> tag_invoke(json::try_value_to_tag<SearchSettings>,
                                                  const json::value& value) {
+    const json::object* obj = vorn::settings_object(value);
     SearchSettings s;
-    if (value.is_null()) return s;
-    const json::object* obj = value.if_object();
-    if (!obj) return json::make_error_code(json::error::not_object);
-    if (vorn::read_optional(*obj, "search", s.search) &&
-        vorn::read_optional(*obj, "page", s.page) &&
-        vorn::read_optional(*obj, "pullItems", s.pull_items)) {
-        return s;
+    if (!obj || !vorn::read_optional(*obj, "search", s.search) ||
+        !vorn::read_optional(*obj, "page", s.page) ||
+        !vorn::read_optional(*obj, "pullItems", s.pull_items)) {
+        return vorn::not_fitting();
     }
-    return json::make_error_code(json::error::not_string);
+    return s;
 }
 
 boost::asio::awaitable<void> SearchAction::key_down(host::HostEvent event, host::HostLink link) {

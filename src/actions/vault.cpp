@@ -1,10 +1,9 @@
 #include "actions/vault.hpp"
 
-#include "actions/global_entry.hpp"
-#include "actions/settings_fields.hpp"
-#include "util/data_url.hpp"
-#include "util/key_canvas.hpp"
-#include "util/text_line.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
+#include "vorn/json_fields.hpp"
 
 namespace plugin::actions {
 
@@ -12,21 +11,21 @@ namespace json = boost::json;
 
 boost::system::result<Vault> tag_invoke(json::try_value_to_tag<Vault>, const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return not_fitting();
+    if (!o) return vorn::not_fitting();
     std::optional<std::int32_t> vault, glimmer, shards, dust;
-    if (!read_optional(*o, "vault", vault) || !read_optional(*o, "glimmer", glimmer) ||
-        !read_optional(*o, "shards", shards) || !read_optional(*o, "brightDust", dust) || !vault ||
-        !glimmer || !shards || !dust) {
-        return not_fitting();
+    if (!vorn::read_optional(*o, "vault", vault) || !vorn::read_optional(*o, "glimmer", glimmer) ||
+        !vorn::read_optional(*o, "shards", shards) ||
+        !vorn::read_optional(*o, "brightDust", dust) || !vault || !glimmer || !shards || !dust) {
+        return vorn::not_fitting();
     }
     return Vault{*vault, *glimmer, *shards, *dust};
 }
 
 boost::system::result<VaultSettings> tag_invoke(json::try_value_to_tag<VaultSettings>,
                                                 const json::value& value) {
-    const auto* o = settings_object(value);
+    const auto* o = vorn::settings_object(value);
     VaultSettings settings;
-    if (!o || !read_optional(*o, "item", settings.item)) return not_fitting();
+    if (!o || !vorn::read_optional(*o, "item", settings.item)) return vorn::not_fitting();
     return settings;
 }
 
@@ -84,35 +83,21 @@ std::string group_thousands(std::int32_t n) {
 
 void draw_vault_key(const std::string& context, const host::HostLink& host,
                     const std::optional<std::string>& item) {
-    const auto vault = global_entry<Vault>(host, "vault");
+    const auto vault = host.global_member_as<Vault>("vault");
     if (!vault) return;
     const auto which = item ? vault_item(*item) : VaultItem::vault;
     if (!which) return;
-    auto canvas = util::new_canvas_from_file(vault_background(*which));
+    auto canvas = imaging::new_canvas_from_file(vault_background(*which));
     const auto line =
-        util::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
-    util::draw_text(canvas, line, util::center_x(line.width), 124, canvas.paint);
-    if (auto image = util::to_data_url(canvas.surface.get())) host.set_image(context, image);
+        imaging::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
+    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
 }
 
-boost::asio::awaitable<void> VaultAction::will_appear(host::HostEvent event, host::HostLink host) {
-    if (auto settings = read_record<VaultSettings>(event.settings())) {
-        draw_vault_key(event.context, host, settings->item);
-    }
-    co_return;
-}
-
-boost::asio::awaitable<void> VaultAction::did_receive_settings(host::HostEvent event,
-                                                               host::HostLink host) {
-    return will_appear(std::move(event), std::move(host));
-}
-
-boost::asio::awaitable<void> VaultAction::did_receive_global_settings(host::HostEvent,
-                                                                      host::HostLink host) {
-    for (const auto& context : co_await host.visible_contexts(action_uuid)) {
-        if (auto settings = host.settings_of<VaultSettings>(context)) {
-            draw_vault_key(context, host, settings->item);
-        }
+void VaultAction::draw(const std::string& context, const host::HostLink& host,
+                       const json::value& settings) const {
+    if (auto read = vorn::read_record<VaultSettings>(settings)) {
+        draw_vault_key(context, host, read->item);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/display_key.hpp"
 
 namespace plugin::actions {
 
@@ -55,19 +55,16 @@ void draw_vault_key(const std::string& context, const host::HostLink& host,
                     const std::optional<std::string>& item);
 
 // Shows one vault count; a press does nothing.
-class VaultAction final : public host::KeyAction {
+class VaultAction final : public DisplayKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
 
     std::string_view uuid() const override { return action_uuid; }
-    // Draws the key with the settings of the event.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
-    // Redraws the key with its new settings.
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink host) override;
-    // Redraws every visible vault key that has cached settings, one after another.
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink host) override;
+
+private:
+    // Draws the count that the settings' "item" names; settings that do not fit draw nothing.
+    void draw(const std::string& context, const host::HostLink& host,
+              const boost::json::value& settings) const override;
 };
 
 }  // namespace plugin::actions

@@ -9,7 +9,7 @@ namespace json = boost::json;
 
 namespace {
 
-using Clock = util::Clock;
+using Clock = async::Clock;
 
 float elapsed_ms(Clock::time_point since, Clock::time_point now) {
     return std::chrono::duration<float, std::milli>(now - since).count();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/clock.hpp"
+#include "async/clock.hpp"
 
 namespace plugin::host {
 
@@ -44,7 +44,7 @@ struct HostEvent {
     boost::json::value payload;
     bool double_press = false;
     std::uint64_t sequence = 0;
-    util::Clock::time_point arrived{};
+    async::Clock::time_point arrived{};
     // On keyUp events: the sequence of the same key's keyDown that this release ends, 0 when
     // no keyDown came since the key's previous release. Stamped by the reader too.
     std::uint64_t down_sequence = 0;

@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "async/async_latch.hpp"
+#include "files/fatal.hpp"
+#include "files/write_line.hpp"
 #include "host/host_commands.hpp"
-#include "util/async_latch.hpp"
-#include "util/fatal.hpp"
-#include "util/write_line.hpp"
 
 namespace plugin::host {
 namespace json = boost::json;
@@ -57,7 +57,7 @@ std::size_t document_size(std::size_t members, std::size_t member_bytes) {
 
 struct HostLink::State {
     State(boost::asio::any_io_executor ex, std::string uuid, std::shared_ptr<CommandQueue> cmds,
-          std::shared_ptr<CompanionQueue> comp, std::shared_ptr<const util::Clock> clk)
+          std::shared_ptr<CompanionQueue> comp, std::shared_ptr<const async::Clock> clk)
         : plugin_uuid(std::move(uuid)),
           commands(std::move(cmds)),
           companion(std::move(comp)),
@@ -68,10 +68,10 @@ struct HostLink::State {
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
     const std::shared_ptr<CompanionQueue> companion;
-    const std::shared_ptr<const util::Clock> clock;
+    const std::shared_ptr<const async::Clock> clock;
     std::atomic<std::uint64_t> sequence{0};
 
-    util::AsyncMutex contexts_lock;
+    async::AsyncMutex contexts_lock;
     std::map<std::string, std::vector<std::string>, std::less<>> visible;  // contexts_lock
 
     // Lock order: settings_mutex, then the command queue's (commands are queued under it so
@@ -85,9 +85,9 @@ struct HostLink::State {
     std::unordered_map<std::string, std::size_t> member_bytes;  // global_mutex
     std::size_t all_member_bytes = 0;                           // global_mutex
     std::unordered_set<std::string> written;                    // global_mutex
-    util::AsyncLatch global_loaded;
+    async::AsyncLatch global_loaded;
 
-    util::AsyncMutex press_lock;
+    async::AsyncMutex press_lock;
     std::unordered_map<std::string, KeyPressRecord> presses;  // press_lock
 
     std::mutex redraw_mutex;
@@ -113,7 +113,7 @@ struct HostLink::State {
 HostLink::HostLink(boost::asio::any_io_executor ex, std::string plugin_uuid,
                    std::shared_ptr<CommandQueue> commands,
                    std::shared_ptr<CompanionQueue> companion,
-                   std::shared_ptr<const util::Clock> clock)
+                   std::shared_ptr<const async::Clock> clock)
     : state_(std::make_shared<State>(std::move(ex), std::move(plugin_uuid), std::move(commands),
                                      std::move(companion), std::move(clock))) {}
 
@@ -126,7 +126,7 @@ namespace {
 // A command refused after the connection ended normally is dropped: the process is ending with
 // the connection's own status. After a failed connection it stops the process.
 void check_pushed(CommandQueue::Push pushed) {
-    if (pushed == CommandQueue::Push::failed) util::fatal("Cannot send message");
+    if (pushed == CommandQueue::Push::failed) files::fatal("Cannot send message");
 }
 
 }  // namespace
@@ -201,8 +201,8 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
     const std::size_t after = document_size(count, bytes);
     if (after > global_settings_limit && after > before) {
         lock.unlock();
-        util::write_line(STDERR_FILENO, "global settings not written: the document would exceed " +
-                                            std::to_string(global_settings_limit) + " bytes");
+        files::write_line(STDERR_FILENO, "global settings not written: the document would exceed " +
+                                             std::to_string(global_settings_limit) + " bytes");
         co_return;
     }
 
@@ -231,6 +231,13 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
 json::object HostLink::global_settings_object() const {
     std::lock_guard lock(state_->global_mutex);
     return state_->global;
+}
+
+std::optional<json::value> HostLink::global_member(std::string_view key) const {
+    std::lock_guard lock(state_->global_mutex);
+    const json::value* member = state_->global.if_contains(key);
+    if (!member) return std::nullopt;
+    return *member;
 }
 
 boost::asio::awaitable<std::vector<std::string>> HostLink::visible_contexts(
@@ -276,11 +283,11 @@ std::uint64_t HostLink::next_sequence() const {
     return ++state_->sequence;
 }
 
-const util::Clock& HostLink::clock() const {
+const async::Clock& HostLink::clock() const {
     return *state_->clock;
 }
 
-boost::asio::awaitable<util::AsyncMutex::Guard> HostLink::lock_contexts() const {
+boost::asio::awaitable<async::AsyncMutex::Guard> HostLink::lock_contexts() const {
     auto state = state_;
     co_return co_await state->contexts_lock.lock();
 }
@@ -356,7 +363,7 @@ void HostLink::end_redraw() const {
     state_->redraw_pending = false;
 }
 
-boost::asio::awaitable<util::AsyncMutex::Guard> HostLink::lock_presses() const {
+boost::asio::awaitable<async::AsyncMutex::Guard> HostLink::lock_presses() const {
     auto state = state_;
     co_return co_await state->press_lock.lock();
 }

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "async/async_mutex.hpp"
+#include "async/clock.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_event.hpp"
-#include "util/async_mutex.hpp"
-#include "util/clock.hpp"
 
 namespace plugin::host {
 
@@ -23,7 +23,7 @@ namespace plugin::host {
 // places the release (its event's arrival) or the long press (its decision) among the host's
 // events: a record never replaces one with a higher sequence.
 struct KeyPressRecord {
-    util::Clock::time_point timestamp;
+    async::Clock::time_point timestamp;
     bool long_press_fired = false;
     std::uint64_t sequence = 0;
 };
@@ -45,7 +45,7 @@ class HostLink {
 public:
     HostLink(boost::asio::any_io_executor ex, std::string plugin_uuid,
              std::shared_ptr<CommandQueue> commands, std::shared_ptr<CompanionQueue> companion,
-             std::shared_ptr<const util::Clock> clock);
+             std::shared_ptr<const async::Clock> clock);
 
     const std::string& plugin_uuid() const;
 
@@ -81,6 +81,19 @@ public:
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
     // A copy of the global settings cache.
     boost::json::object global_settings_object() const;
+    // A copy of the member `key` of the global settings cache, the rest left uncopied; none
+    // when absent.
+    std::optional<boost::json::value> global_member(std::string_view key) const;
+    // The member `key` read as T; none when absent or null (no data yet) and when it does not
+    // fit T.
+    template <class T>
+    std::optional<T> global_member_as(std::string_view key) const {
+        auto v = global_member(key);
+        if (!v || v->is_null()) return std::nullopt;
+        auto r = boost::json::try_value_to<T>(*v);
+        if (!r) return std::nullopt;
+        return std::move(*r);
+    }
     // The global settings cache read as T; none when it does not fit T.
     template <class T>
     std::optional<T> global_settings() const {
@@ -107,8 +120,8 @@ public:
     void stamp_arrival(HostEvent& event) const;
     // The next number of the sequence shared by arrivals and the plugin's own writes.
     std::uint64_t next_sequence() const;
-    const util::Clock& clock() const;
-    boost::asio::awaitable<util::AsyncMutex::Guard> lock_contexts() const;
+    const async::Clock& clock() const;
+    boost::asio::awaitable<async::AsyncMutex::Guard> lock_contexts() const;
     // Caller holds the contexts lock.
     void add_visible(const std::string& action, const std::string& context) const;
     void remove_visible(const std::string& action, const std::string& context) const;
@@ -130,7 +143,7 @@ public:
     bool begin_redraw() const;
     bool redraw_again() const;
     void end_redraw() const;
-    boost::asio::awaitable<util::AsyncMutex::Guard> lock_presses() const;
+    boost::asio::awaitable<async::AsyncMutex::Guard> lock_presses() const;
     // Caller holds the press lock.
     std::optional<KeyPressRecord> press_record(const std::string& context) const;
     // Stores `record` unless the context's record has a higher sequence; false when it did not.

@@ -14,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
+#include "async/report_failure.hpp"
+#include "files/fatal.hpp"
+#include "files/write_line.hpp"
 #include "host/dispatch.hpp"
 #include "host/host_event.hpp"
-#include "util/fatal.hpp"
-#include "util/report_failure.hpp"
-#include "util/write_line.hpp"
 
 namespace plugin::app {
 namespace asio = boost::asio;
@@ -79,7 +79,7 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
         if (ec == websocket::error::closed || ec == asio::error::eof) co_return;
         // Cancelled because the companion server ended first: the process is ending anyway.
         if (ec == asio::error::operation_aborted) co_return;
-        if (ec) util::fatal("read error: " + ec.message());
+        if (ec) files::fatal("read error: " + ec.message());
         if (!socket.is_message_done()) {
             if (!skipping && buffer.size() >= host_frame_limit) {
                 skipping = true;
@@ -99,7 +99,7 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                 link.stamp_arrival(*event);
                 asio::co_spawn(event_executor,
                                host::handle_event(std::move(*event), link, registry),
-                               util::report_failure("event task"));
+                               async::report_failure("event task"));
             }
         }
         buffer.clear();
@@ -137,11 +137,11 @@ asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink lin
     // The closing line goes out before the queue refuses commands, so that it is always written
     // whole and first; commands queued after a normal end are dropped quietly.
     if (ended.index() == 0) {
-        util::write_line(STDOUT_FILENO, "done");
+        files::write_line(STDOUT_FILENO, "done");
     } else if (auto ec = std::get<1>(ended); !ec) {
-        util::write_line(STDOUT_FILENO, "no error");
+        files::write_line(STDOUT_FILENO, "no error");
     } else {
-        util::write_line(STDOUT_FILENO, "error: " + ec.message());
+        files::write_line(STDOUT_FILENO, "error: " + ec.message());
         commands->fail();
         co_return false;
     }

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "actions/all_actions.hpp"
+#include "files/fatal.hpp"
+#include "files/log_file.hpp"
+#include "files/write_line.hpp"
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
 #include "platform/process_setup.hpp"
-#include "util/fatal.hpp"
-#include "util/log_file.hpp"
-#include "util/write_line.hpp"
 
 namespace asio = boost::asio;
 using namespace plugin;
@@ -29,11 +29,11 @@ namespace {
 // The plugin's lines also go to logs/ in the plugin folder (the working directory), where a
 // player finds them; a folder that cannot be written leaves the plugin without that log.
 void start_log() {
-    auto log = std::make_shared<util::RotatingLog>("logs");
+    auto log = std::make_shared<files::RotatingLog>("logs");
     if (log->ready()) {
-        util::copy_lines_to(std::move(log));
+        files::copy_lines_to(std::move(log));
     } else {
-        util::write_line(STDERR_FILENO, "no log file: the folder logs cannot be written");
+        files::write_line(STDERR_FILENO, "no log file: the folder logs cannot be written");
     }
 }
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     try {
         io = std::make_unique<asio::io_context>(static_cast<int>(threads));
     } catch (const std::exception&) {
-        util::fatal("Failed building the Runtime");
+        files::fatal("Failed building the Runtime");
     }
 
     auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string_view> argv_views(argv, argv + argc);
     auto parsed = app::parse_host_args(argv_views);
-    if (!parsed.args) util::fatal(parsed.error);
+    if (!parsed.args) files::fatal(parsed.error);
 
     int status = 0;
     asio::co_spawn(
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                 try {
                     std::rethrow_exception(e);
                 } catch (const std::exception& ex) {
-                    util::write_line(STDERR_FILENO, std::string("main task: ") + ex.what());
+                    files::write_line(STDERR_FILENO, std::string("main task: ") + ex.what());
                 }
             }
             // The host connection has ended: the process ends with it, abandoning

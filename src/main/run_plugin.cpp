@@ -3,12 +3,12 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "async/clock.hpp"
+#include "files/fatal.hpp"
 #include "host/host_commands.hpp"
 #include "host/host_link.hpp"
 #include "main/host_connection.hpp"
 #include "server/companion_server.hpp"
-#include "util/clock.hpp"
-#include "util/fatal.hpp"
 
 namespace plugin::app {
 namespace asio = boost::asio;
@@ -17,7 +17,7 @@ asio::awaitable<int> run_plugin(HostArgs args, const host::ActionRegistry& regis
                                 std::shared_ptr<host::CompanionQueue> companion,
                                 asio::any_io_executor event_executor) {
     auto socket = co_await connect_to_host(args.port);
-    if (!socket) util::fatal("cannot connect");
+    if (!socket) files::fatal("cannot connect");
 
     // Registration and the request for the stored global settings go first, before any task
     // can queue a command.
@@ -26,7 +26,7 @@ asio::awaitable<int> run_plugin(HostArgs args, const host::ActionRegistry& regis
     commands->push(host::commands::get_global_settings(args.plugin_uuid));
 
     host::HostLink link(event_executor, args.plugin_uuid, commands, companion,
-                        std::make_shared<util::SteadyClock>());
+                        std::make_shared<async::SteadyClock>());
 
     // The process ends as soon as either ends: the host connection, or the companion server
     // (which returns only when it cannot listen).

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "async/async_rw_lock.hpp"
 #include "server/frame_queue.hpp"
-#include "util/async_rw_lock.hpp"
 
 namespace plugin::server {
 
@@ -46,7 +46,7 @@ private:
         CompanionClient client;
     };
 
-    util::AsyncRwLock lock_;
+    async::AsyncRwLock lock_;
     std::map<ConnectionId, Entry> entries_;  // lock_
     ConnectionId next_id_ = 0;               // lock_ (write)
 };

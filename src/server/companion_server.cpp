@@ -17,12 +17,12 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "async/report_failure.hpp"
+#include "files/write_line.hpp"
 #include "server/broadcast.hpp"
 #include "server/connection.hpp"
 #include "server/http_checks.hpp"
 #include "server/settings_gate.hpp"
-#include "util/report_failure.hpp"
-#include "util/write_line.hpp"
 
 namespace plugin::server {
 namespace asio = boost::asio;
@@ -128,7 +128,7 @@ asio::awaitable<void> run_server(host::HostLink link,
     const auto ex = co_await asio::this_coro::executor;
     const std::string address = "127.0.0.1:" + config.port_text;
     if (!config.port) {
-        util::write_line(STDERR_FILENO, "error binding to " + address + ": not a port number");
+        files::write_line(STDERR_FILENO, "error binding to " + address + ": not a port number");
         co_return;
     }
 
@@ -140,17 +140,17 @@ asio::awaitable<void> run_server(host::HostLink link,
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        util::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
+        files::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
         co_return;
     }
 
     const auto pool = pool_of(ex);
     auto registry = std::make_shared<ClientRegistry>();
     asio::co_spawn(asio::make_strand(pool), broadcast_requests(std::move(requests), registry),
-                   util::report_failure("companion broadcast"));
+                   async::report_failure("companion broadcast"));
     auto settings_loaded = std::make_shared<SettingsGate>();
     asio::co_spawn(pool, open_when_loaded(link, settings_loaded),
-                   util::report_failure("companion settings wait"));
+                   async::report_failure("companion settings wait"));
     auto listener = std::make_shared<const Listener>(
         Listener{std::move(link), registry, &state, *config.port, std::move(config.allowed_origins),
                  std::move(settings_loaded), config.settings_wait});
@@ -168,7 +168,7 @@ asio::awaitable<void> run_server(host::HostLink link,
         }
         auto strand = socket.get_executor();
         asio::co_spawn(strand, serve_http(std::move(socket), listener),
-                       util::report_failure("companion connection"));
+                       async::report_failure("companion connection"));
     }
 }
 

@@ -11,9 +11,9 @@
 #include <exception>
 #include <string>
 
+#include "files/write_line.hpp"
 #include "server/message_handling.hpp"
 #include "server/pairing.hpp"
-#include "util/write_line.hpp"
 #include "vorn/messages.hpp"
 
 namespace plugin::server {
@@ -57,10 +57,10 @@ asio::awaitable<void> drop_on_overflow(FrameQueue& frames, WebSocket& socket) {
     // Awaited apart from the test: GCC 12 miscompiles `if (!co_await ...) co_return;` here.
     const bool overflowed = co_await frames.ended();
     if (!overflowed) co_return;
-    util::write_line(STDERR_FILENO, "web-app client dropped: more than " +
-                                        std::to_string(frames.limits().frames) + " frames or " +
-                                        std::to_string(frames.limits().bytes) +
-                                        " bytes waiting to be sent");
+    files::write_line(STDERR_FILENO, "web-app client dropped: more than " +
+                                         std::to_string(frames.limits().frames) + " frames or " +
+                                         std::to_string(frames.limits().bytes) +
+                                         " bytes waiting to be sent");
     beast::get_lowest_layer(socket).close();
 }
 
@@ -73,7 +73,7 @@ asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket, cons
             co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
         if (ec) {
             if (!stopped && ec != websocket::error::closed && !frames.overflowed()) {
-                util::write_line(STDERR_FILENO, "websocket send error: " + ec.message());
+                files::write_line(STDERR_FILENO, "websocket send error: " + ec.message());
             }
             frames.close();
             break;

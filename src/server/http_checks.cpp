@@ -1,23 +1,12 @@
 #include "server/http_checks.hpp"
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
-#include <cctype>
 
 #include "server/server_config.hpp"
 
 namespace plugin::server {
-
-namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 std::string client_id_from_target(std::string_view target) {
     std::string_view path = target;
@@ -82,7 +71,7 @@ bool host_allowed(std::string_view host, std::uint16_t port) {
         name = host.substr(0, colon);
         given = parse_port(host.substr(colon + 1));
     }
-    const bool local = name == "127.0.0.1" || equals_ignoring_case(name, "localhost");
+    const bool local = name == "127.0.0.1" || boost::beast::iequals(name, "localhost");
     return local && given == port;
 }
 

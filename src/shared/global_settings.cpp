@@ -1,6 +1,6 @@
 #include "shared/global_settings.hpp"
 
-#include <boost/json/error.hpp>
+#include "vorn/json_fields.hpp"
 
 namespace plugin::shared {
 namespace json = boost::json;
@@ -8,7 +8,7 @@ namespace json = boost::json;
 boost::system::result<GlobalSettings> tag_invoke(json::try_value_to_tag<GlobalSettings>,
                                                  const json::value& value) {
     const json::object* doc = value.if_object();
-    if (!doc) return json::make_error_code(json::error::not_object);
+    if (!doc) return vorn::not_fitting();
     GlobalSettings view;
     if (const json::value* tokens = doc->if_contains("tokens")) {
         if (const json::object* map = tokens->if_object()) {

@@ -9,8 +9,9 @@
 
 namespace plugin::shared {
 
-// The typed view of the global settings document that the companion server and the pull-item
-// keys read. Read it with HostLink::global_settings<GlobalSettings>().
+// The typed view of the global settings document that the companion server reads. Read it with
+// HostLink::global_settings<GlobalSettings>(); a key that needs one member reads that member
+// with HostLink::global_member.
 struct GlobalSettings {
     // "tokens": client id -> pairing token. Unset, or not an object, reads as empty; entries
     // whose token is not a text are left out.

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "async/async_rw_lock.hpp"
 #include "shared/recent_ids.hpp"
-#include "util/async_rw_lock.hpp"
 
 // The in-memory tables of the plugin state, shared by the companion server and the keys.
 //
@@ -16,7 +16,7 @@
 namespace plugin::shared {
 
 // A table behind its own first-in first-out asynchronous lock. The lock is the exclusive side of
-// util::AsyncRwLock, which is bound to no executor, so the process-wide tables outlive any
+// async::AsyncRwLock, which is bound to no executor, so the process-wide tables outlive any
 // io_context. Usable from any thread.
 template <class T>
 class Guarded {
@@ -29,9 +29,9 @@ public:
 
     private:
         friend class Guarded;
-        Access(util::AsyncRwLock::Guard guard, T* table)
+        Access(async::AsyncRwLock::Guard guard, T* table)
             : guard_(std::move(guard)), table_(table) {}
-        util::AsyncRwLock::Guard guard_;
+        async::AsyncRwLock::Guard guard_;
         T* table_;
     };
 
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    util::AsyncRwLock lock_;
+    async::AsyncRwLock lock_;
     T table_;
 };
 
@@ -71,7 +71,7 @@ struct PluginState {
     EquippedItems equipped_items;
     PendingSelections pending_selections;
     UnpairedClients unpaired_clients{max_unpaired_clients};
-    util::AsyncRwLock pairing_lock;  // taken exclusively only
+    async::AsyncRwLock pairing_lock;  // taken exclusively only
 };
 
 // The process-wide state, created empty on the first call (exactly once, whichever thread

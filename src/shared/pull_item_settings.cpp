@@ -1,7 +1,5 @@
 #include "shared/pull_item_settings.hpp"
 
-#include <boost/json/error.hpp>
-
 #include "vorn/json_fields.hpp"
 
 namespace plugin::shared {
@@ -11,18 +9,16 @@ using vorn::read_optional;
 
 boost::system::result<PullItemSettings> tag_invoke(json::try_value_to_tag<PullItemSettings>,
                                                    const json::value& value) {
+    const json::object* obj = vorn::settings_object(value);
     PullItemSettings s;
-    if (value.is_null()) return s;
-    const json::object* obj = value.if_object();
-    if (!obj) return json::make_error_code(json::error::not_object);
-    if (read_optional(*obj, "item", s.item) && read_optional(*obj, "label", s.label) &&
-        read_optional(*obj, "subtitle", s.subtitle) && read_optional(*obj, "icon", s.icon) &&
-        read_optional(*obj, "overlay", s.overlay) && read_optional(*obj, "element", s.element) &&
-        read_optional(*obj, "inventory", s.inventory) &&
-        read_optional(*obj, "isExotic", s.is_exotic)) {
-        return s;
+    if (!obj || !read_optional(*obj, "item", s.item) || !read_optional(*obj, "label", s.label) ||
+        !read_optional(*obj, "subtitle", s.subtitle) || !read_optional(*obj, "icon", s.icon) ||
+        !read_optional(*obj, "overlay", s.overlay) || !read_optional(*obj, "element", s.element) ||
+        !read_optional(*obj, "inventory", s.inventory) ||
+        !read_optional(*obj, "isExotic", s.is_exotic)) {
+        return vorn::not_fitting();
     }
-    return json::make_error_code(json::error::not_string);
+    return s;
 }
 
 json::object to_json(const PullItemSettings& s) {

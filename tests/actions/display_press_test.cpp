@@ -15,6 +15,7 @@
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
 #include "actions/vault.hpp"
+#include "async/report_failure.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
 #include "support/manual_clock.hpp"

@@ -11,8 +11,8 @@
 #include "actions/max_power.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
+#include "imaging/text_line.hpp"
 #include "support/manual_clock.hpp"
-#include "util/text_line.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -46,7 +46,7 @@ TEST(PowerKeyText, AHugeFigureDrawsLikeItsFirstCharacters) {
         return s;
     }();
     // 64 characters of the unit "1810.5é" (seven characters, eight bytes): nine units and "1".
-    static_assert(util::max_text_chars == 64);
+    static_assert(imaging::max_text_chars == 64);
     std::string head;
     for (int i = 0; i < 9; ++i) head += "1810.5\xC3\xA9";
     head += "1";

@@ -10,10 +10,10 @@
 
 #include "actions/loadout.hpp"
 #include "actions/pull_item.hpp"
+#include "async/report_failure.hpp"
+#include "imaging/text_line.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/manual_clock.hpp"
-#include "util/report_failure.hpp"
-#include "util/text_line.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -40,7 +40,7 @@ struct Keys {
         bool failed = false;
         asio::co_spawn(io, std::move(task), [&](std::exception_ptr e) {
             failed = e != nullptr;
-            util::report_failure("test task")(e);
+            async::report_failure("test task")(e);
         });
         io.run();
         io.restart();
@@ -255,7 +255,7 @@ TEST(LoadoutTitle, AHugeLabelIsCutToTheCharactersAKeyShows) {
     std::string label = "\xC3\xA9";  // é, two bytes: the cut never splits it
     label += std::string(1 << 20, 'x');
     const std::string title = actions::loadout_title(label);
-    EXPECT_EQ(title, "\xC3\xA9" + std::string(util::max_text_chars - 1, 'x'));
+    EXPECT_EQ(title, "\xC3\xA9" + std::string(imaging::max_text_chars - 1, 'x'));
 }
 
 TEST(LoadoutDraw, ImageFirstThenTheLabelAsTitle) {

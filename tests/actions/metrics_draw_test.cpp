@@ -12,14 +12,14 @@
 #include <string>
 
 #include "actions/metrics.hpp"
+#include "async/report_failure.hpp"
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
+#include "net/icon_url.hpp"
+#include "net/image_cache.hpp"
 #include "support/image_samples.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
-#include "util/icon_url.hpp"
-#include "util/image_cache.hpp"
-#include "util/report_failure.hpp"
 
 namespace {
 std::atomic<int> png_decodes{0};
@@ -50,9 +50,9 @@ TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
         explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
         ~InFolder() { fs::current_path(before); }
     } in_folder(folder.path());
-    const auto url = util::icon_url(std::string_view("/artifact.png"));
+    const auto url = net::icon_url(std::string_view("/artifact.png"));
     ASSERT_TRUE(url);
-    ASSERT_TRUE(util::image_cache().store(*url, test::png_bytes(test::quadrant_icon(96))));
+    ASSERT_TRUE(net::image_cache().store(*url, test::png_bytes(test::quadrant_icon(96))));
 
     asio::io_context io;
     auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
@@ -71,7 +71,7 @@ TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
                                               {"artifactIcon", "/artifact.png"}}}});
     const int before = png_decodes;
     asio::co_spawn(io, actions::draw_metrics_key("K", link, "battlePass"),
-                   util::report_failure("draw"));
+                   async::report_failure("draw"));
     io.run();
 
     const auto frame = commands->try_pop();

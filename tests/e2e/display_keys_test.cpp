@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "e2e/plugin_fixture.hpp"
+#include "imaging/image_decode.hpp"
 #include "support/fake_host.hpp"
 #include "support/golden.hpp"
 #include "support/icon_server.hpp"
 #include "support/image_samples.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
-#include "util/image_decode.hpp"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -54,14 +54,14 @@ protected:
     }
 
     // The next image sent for `context`, decoded; fails the test when none comes.
-    std::optional<plugin::util::Image> image(std::string_view context) {
+    std::optional<plugin::imaging::Image> image(std::string_view context) {
         auto frame = host_.wait_for_event("setImage", context);
         EXPECT_TRUE(frame) << "no image for " << context;
         if (!frame) return std::nullopt;
         const std::string url(frame->at("payload").at("image").as_string());
         const std::string prefix = "data:image/png;base64,";
         EXPECT_EQ(url.substr(0, prefix.size()), prefix);
-        auto decoded = plugin::util::decode_image(base64_decode(url.substr(prefix.size())));
+        auto decoded = plugin::imaging::decode_image(base64_decode(url.substr(prefix.size())));
         EXPECT_TRUE(decoded);
         if (decoded) {
             EXPECT_EQ(decoded->width(), 144);

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "e2e/companion_fixture.hpp"
+#include "imaging/item_tile.hpp"
 #include "support/icon_server.hpp"
 #include "support/image_samples.hpp"
 #include "support/temp_dir.hpp"
-#include "util/item_tile.hpp"
 
 namespace plugin::test {
 namespace {
@@ -72,7 +72,7 @@ bool wait_until(Done done, std::chrono::milliseconds timeout) {
 // must look like.
 std::string item_tile(bool exotic, bool at_hand, bool grey_mode, bool element = true,
                       bool overlay = false) {
-    util::ItemTile tile;
+    imaging::ItemTile tile;
     tile.icon = icon_png();
     if (overlay) tile.overlay = overlay_png();
     if (element) tile.element = element_png();
@@ -232,7 +232,7 @@ TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->at("event"), "setImage");
     EXPECT_EQ(image->at("payload").at("image"),
-              json::value(*util::LoadoutTile{icon_png()}.compose()));
+              json::value(*imaging::LoadoutTile{icon_png()}.compose()));
     auto title = host.wait_for_event("setTitle", "L1");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->at("payload").at("title"), "Raid\nBoss\nClear");
@@ -336,7 +336,7 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
     EXPECT_EQ(next_image("K"), drawn);
     send_key("willAppear", loadout, "L2",
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
-    EXPECT_EQ(next_image("L2"), json::value(*util::LoadoutTile{icon_png()}.compose()));
+    EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose()));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
 }
 
@@ -382,7 +382,7 @@ TEST_F(ItemKeys, TheNewestSettingsWinOverAnOlderDrawThatEndsLater) {
     ASSERT_TRUE(wait_until([&] { return icons.requests("/slow.png") == 1; }, 8s));
     host.send(host_event::did_receive_settings(
         pull_item, "K", json::parse(R"({"item":"I","icon":"/fast.png","inventory":true})")));
-    util::ItemTile newest;
+    imaging::ItemTile newest;
     newest.icon = other_icon_png();
     newest.at_hand = true;
     newest.grey_mode = true;

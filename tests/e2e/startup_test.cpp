@@ -105,11 +105,11 @@ TEST_F(Startup, FramesItCannotUseAreSkipped) {
     EXPECT_EQ(plugin.err(), "");
 }
 
-TEST(Startup, ALogFolderThatCannotBeMadeDoesNotStopThePlugin) {
+TEST_F(Startup, ALogFolderThatCannotBeMadeDoesNotStopThePlugin) {
     plugin::test::TempDir folder;
     std::ofstream(folder / "logs") << "a file where the log folder would be";
     FakeHost host;
-    PluginProcess plugin(PluginProcess::host_args(host.port()), {}, folder.path());
+    PluginProcess& plugin = launch(PluginProcess::host_args(host.port()), {}, folder.path());
     ASSERT_TRUE(host.wait_connected());
     EXPECT_TRUE(host.wait_for_event("getGlobalSettings"));
     host.close();

@@ -7,11 +7,11 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "async/clock.hpp"
 #include "host/host_link.hpp"
 #include "server/message_handling.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/json_printers.hpp"
-#include "util/clock.hpp"
 #include "vorn/messages.hpp"
 
 namespace plugin::test {
@@ -57,7 +57,7 @@ protected:
     std::shared_ptr<host::CompanionQueue> requests_ =
         std::make_shared<host::CompanionQueue>(io_.get_executor());
     host::HostLink link_{io_.get_executor(), "UUID", commands_, requests_,
-                         std::make_shared<util::SteadyClock>()};
+                         std::make_shared<async::SteadyClock>()};
     shared::PluginState state_;
 };
 

@@ -3,7 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "util/clock.hpp"
+#include "async/clock.hpp"
 
 namespace plugin::test {
 namespace asio = boost::asio;
@@ -12,7 +12,7 @@ ServerTest::ServerTest(server::ServerConfig config)
     : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
       requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
       link_(io_.get_executor(), "UUID", commands_, requests_,
-            std::make_shared<util::SteadyClock>()) {
+            std::make_shared<async::SteadyClock>()) {
     config.port = port_;
     config.port_text = std::to_string(port_);
     asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "imaging/image_decode.hpp"
+#include "imaging/png_encode.hpp"
 #include "support/image_samples.hpp"
-#include "util/image_decode.hpp"
-#include "util/png_encode.hpp"
 
 namespace plugin::test {
 
@@ -32,7 +32,8 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 
 void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
-    const std::string actual_png = util::encode_png(surface, util::PngOptions{9}).value_or("");
+    const std::string actual_png =
+        imaging::encode_png(surface, imaging::PngOptions{9}).value_or("");
     if (const char* update = std::getenv("VORN_UPDATE_GOLDEN");
         update && std::string(update) == "1") {
         write(golden, actual_png);
@@ -43,7 +44,7 @@ void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
     ASSERT_TRUE(in) << "no golden " << golden << " (run with VORN_UPDATE_GOLDEN=1 to make it)";
     std::stringstream bytes;
     bytes << in.rdbuf();
-    const auto expected = util::decode_image(bytes.str());
+    const auto expected = imaging::decode_image(bytes.str());
     ASSERT_TRUE(expected) << golden;
 
     const auto want = surface_pixels(expected->surface());

@@ -9,13 +9,13 @@
 #include <map>
 #include <mutex>
 
-#include "util/clock.hpp"
+#include "async/clock.hpp"
 
 namespace plugin::test {
 
 // A clock that moves only when the test says so. Sleepers wake, in time order, when `advance`
 // passes their time. Single io_context tests drive it between poll() calls.
-class ManualClock final : public util::Clock {
+class ManualClock final : public async::Clock {
 public:
     time_point now() const override {
         std::lock_guard lock(mutex_);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <mutex>
+#include <vector>
+
+namespace plugin::async {
+
+// A gate that starts closed and opens once, for good. Coroutines wait for it from any thread;
+// opening resumes every waiter, and later waits complete at once.
+class AsyncLatch {
+public:
+    AsyncLatch() = default;
+    AsyncLatch(const AsyncLatch&) = delete;
+    AsyncLatch& operator=(const AsyncLatch&) = delete;
+
+    void open() {
+        std::vector<Waiter> waiting;
+        {
+            std::lock_guard lock(mutex_);
+            if (open_) return;
+            open_ = true;
+            waiting.swap(waiters_);
+        }
+        for (auto& w : waiting) resume(std::move(w));
+    }
+
+    bool is_open() const {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+    boost::asio::awaitable<void> wait() {
+        if (is_open()) co_return;
+        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
+            [this](auto handler) {
+                Waiter w{boost::asio::get_associated_executor(handler),
+                         Handler(std::move(handler))};
+                std::unique_lock lock(mutex_);
+                if (!open_) {
+                    waiters_.push_back(std::move(w));
+                    return;
+                }
+                lock.unlock();
+                resume(std::move(w));
+            },
+            boost::asio::use_awaitable);
+    }
+
+private:
+    using Handler = boost::asio::any_completion_handler<void()>;
+    struct Waiter {
+        boost::asio::any_io_executor executor;
+        Handler handler;
+    };
+
+    static void resume(Waiter w) { boost::asio::post(w.executor, std::move(w.handler)); }
+
+    mutable std::mutex mutex_;
+    std::vector<Waiter> waiters_;
+    bool open_ = false;
+};
+
+}  // namespace plugin::async

@@ -1,0 +1,27 @@
+#include "files/write_line.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "files/log_file.hpp"
+
+namespace plugin::files {
+
+void write_line(int fd, std::string_view line) {
+    if (fd == STDOUT_FILENO || fd == STDERR_FILENO) copy_to_log(line);
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    std::string_view rest = whole;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace plugin::files

@@ -1,0 +1,128 @@
+#include "imaging/colour_matrix.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace plugin::imaging {
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba transform(const Rgba& in, const ColourMatrix& m) {
+    auto row = [&](int i) {
+        const float* c = &m[static_cast<std::size_t>(i) * 5];
+        return std::clamp(c[0] * in.r + c[1] * in.g + c[2] * in.b + c[3] * in.a + c[4], 0.0f, 1.0f);
+    };
+    return {row(0), row(1), row(2), row(3)};
+}
+
+// `v` is already clamped to 0..1.
+std::uint32_t to_byte(float v) {
+    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
+}
+
+std::uint32_t premultiplied_pixel(const Rgba& c) {
+    return to_byte(c.a) << 24 | to_byte(c.r * c.a) << 16 | to_byte(c.g * c.a) << 8 |
+           to_byte(c.b * c.a);
+}
+
+// 1 / alpha for every alpha, 0 for 0.
+constexpr std::array<float, 256> reciprocals = [] {
+    std::array<float, 256> r{};
+    for (int a = 1; a < 256; ++a) r[static_cast<std::size_t>(a)] = 1.0f / static_cast<float>(a);
+    return r;
+}();
+
+// The matrix for opaque pixels, in 16.16 fixed point over components 0 to 255: per output,
+// the red, green and blue coefficients, then the alpha column (alpha is 255) plus the constant.
+struct OpaqueMatrix {
+    std::int64_t k[4][4];
+    // Red, green and blue come out the same (a grey filter): computed once.
+    bool grey = false;
+
+    explicit OpaqueMatrix(const ColourMatrix& m) {
+        auto fixed = [](float v) { return static_cast<std::int64_t>(std::llround(v * 65536.0)); };
+        for (std::size_t i = 0; i < 4; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) k[i][j] = fixed(m[i * 5 + j]);
+            k[i][3] = fixed((m[i * 5 + 3] + m[i * 5 + 4]) * 255.0f);
+        }
+        grey = std::equal(k[0], k[0] + 4, k[1]) && std::equal(k[0], k[0] + 4, k[2]);
+    }
+
+    std::uint32_t channel(int i, std::int64_t r, std::int64_t g, std::int64_t b) const {
+        const auto* c = k[i];
+        const std::int64_t v = (c[0] * r + c[1] * g + c[2] * b + c[3] + 32768) >> 16;
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 255));
+    }
+
+    std::uint32_t apply(std::uint32_t p) const {
+        const std::int64_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        const std::uint32_t a = channel(3, r, g, b);
+        const std::uint32_t first = channel(0, r, g, b);
+        std::uint32_t out[3] = {first, grey ? first : channel(1, r, g, b),
+                                grey ? first : channel(2, r, g, b)};
+        if (a != 255)
+            for (auto& c : out) c = (c * a + 127) / 255;
+        return a << 24 | out[0] << 16 | out[1] << 8 | out[2];
+    }
+};
+
+}  // namespace
+
+void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+
+    constexpr float unit = 1.0f / 255.0f;
+    // Most pixels of an icon are opaque: nothing to unpremultiply, integer arithmetic.
+    const OpaqueMatrix opaque(matrix);
+    // Icons and frames are mostly runs of one colour or transparent: repeat the last result.
+    std::uint32_t last_in = 0;
+    std::uint32_t last_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
+    for (int y = 0; y < height; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            if (p == last_in) {
+                row[x] = last_out;
+                continue;
+            }
+            last_in = p;
+            if (p >> 24 == 255) {
+                last_out = opaque.apply(p);
+            } else {
+                const std::uint32_t alpha = p >> 24;
+                // Unpremultiply: a premultiplied component over alpha is the straight one.
+                const float scale = reciprocals[alpha];
+                const Rgba in{static_cast<float>((p >> 16) & 0xFF) * scale,
+                              static_cast<float>((p >> 8) & 0xFF) * scale,
+                              static_cast<float>(p & 0xFF) * scale,
+                              static_cast<float>(alpha) * unit};
+                last_out = premultiplied_pixel(transform(in, matrix));
+            }
+            row[x] = last_out;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+Argb apply_colour_matrix(Argb colour, const ColourMatrix& matrix) {
+    constexpr float unit = 1.0f / 255.0f;
+    const Rgba in{static_cast<float>((colour >> 16) & 0xFF) * unit,
+                  static_cast<float>((colour >> 8) & 0xFF) * unit,
+                  static_cast<float>(colour & 0xFF) * unit,
+                  static_cast<float>(colour >> 24) * unit};
+    const Rgba out = transform(in, matrix);
+    return to_byte(out.a) << 24 | to_byte(out.r) << 16 | to_byte(out.g) << 8 | to_byte(out.b);
+}
+
+}  // namespace plugin::imaging

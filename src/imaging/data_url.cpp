@@ -1,0 +1,18 @@
+#include "imaging/data_url.hpp"
+
+#include "imaging/base64.hpp"
+
+namespace plugin::imaging {
+
+std::optional<std::string> to_data_url(cairo_surface_t* surface, const PngOptions& options) {
+    const std::string_view png = encode_png_reusing(surface, options);
+    if (png.empty()) return std::nullopt;
+    constexpr std::string_view prefix = "data:image/png;base64,";
+    std::string url;
+    url.reserve(prefix.size() + 4 * ((png.size() + 2) / 3) + 1);
+    url = prefix;
+    base64_append(url, png);
+    return url;
+}
+
+}  // namespace plugin::imaging

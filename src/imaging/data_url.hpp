@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+
+#include "imaging/png_encode.hpp"
+
+namespace plugin::imaging {
+
+// "data:image/png;base64," followed by the Base64 of the surface encoded as a PNG with alpha:
+// the form `set_image` sends to the host. None when the surface cannot be encoded
+// (`encode_png`): callers then send no image rather than an empty one. The PNG is encoded into
+// reused buffers; the data URL is the one allocation.
+std::optional<std::string> to_data_url(cairo_surface_t* surface, const PngOptions& options = {});
+
+}  // namespace plugin::imaging

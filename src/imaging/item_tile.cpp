@@ -1,0 +1,122 @@
+#include "imaging/item_tile.hpp"
+
+#include "files/fatal.hpp"
+#include "files/plugin_files.hpp"
+#include "imaging/colour_matrix.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/draw_image.hpp"
+#include "imaging/image_decode.hpp"
+#include "imaging/key_canvas.hpp"
+
+namespace plugin::imaging {
+
+using files::EQUIPPED_MARK_PNG;
+using files::EXOTIC_FRAME_PNG;
+using files::fatal;
+using files::LEGENDARY_FRAME_PNG;
+
+namespace {
+
+constexpr Rect item_rect{3, 3, 93, 93};
+constexpr Rect mark_rect{10, 65, 31, 86};
+constexpr Rect element_rect{68.8f, 68.3f, 85.8f, 85.3f};
+
+// The tiles are photo-like: the sub filter makes them smaller and faster to encode.
+constexpr PngOptions tile_png{1, PngFilter::sub};
+
+// A shipped image decoded once, and its grey form; shared by every tile, so only blended.
+struct Kept {
+    Image plain, grey;
+
+    explicit Kept(const std::string& bytes)
+        : plain(decode_shipped_image(bytes)), grey(decode_shipped_image(bytes)) {
+        apply_colour_matrix(grey.surface(), GRAYSCALE_MATRIX);
+    }
+    const Image& in(bool grey_mode) const { return grey_mode ? grey : plain; }
+};
+
+const Kept& exotic_frame() {
+    static const Kept kept(EXOTIC_FRAME_PNG());
+    return kept;
+}
+const Kept& legendary_frame() {
+    static const Kept kept(LEGENDARY_FRAME_PNG());
+    return kept;
+}
+const Image& equipped_mark() {
+    static const Image image = decode_shipped_image(EQUIPPED_MARK_PNG());
+    return image;
+}
+
+// The element badge's shadow: a translucent black disc blurred with sigma 8, the same on every
+// tile, so drawn once.
+const Image& badge_shadow() {
+    static const Image image = [] {
+        KeyCanvas canvas = new_item_canvas();
+        canvas.paint.colour = 0xE1000000;
+        canvas.paint.blur_sigma = 8.0f;
+        draw_circle(canvas, 76.8f, 76.8f, 13.2f, canvas.paint);
+        return Image(std::move(canvas.surface));
+    }();
+    return image;
+}
+
+// Draws a kept image into `rect`: blended pixel for pixel when it fits the rectangle exactly at
+// whole pixels, else drawn from a copy of its own.
+void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
+    const int left = static_cast<int>(rect.left), top = static_cast<int>(rect.top);
+    if (static_cast<float>(left) == rect.left && static_cast<float>(top) == rect.top &&
+        rect.right - rect.left == static_cast<float>(image.width()) &&
+        rect.bottom - rect.top == static_cast<float>(image.height())) {
+        blend_image_at(canvas, image, left, top);
+        return;
+    }
+    Surface copy = copy_surface(image.surface());
+    if (!copy) fatal("no surface!");
+    Paint plain;
+    plain.anti_alias = canvas.paint.anti_alias;
+    draw_image(canvas, Image(std::move(copy)), rect, plain);
+}
+
+}  // namespace
+
+std::optional<std::string> ItemTile::compose() const {
+    const bool grey = !at_hand && grey_mode;
+    const Image& frame = (exotic ? exotic_frame() : legendary_frame()).in(grey);
+    KeyCanvas canvas = new_item_canvas();
+    if (grey) canvas.paint.colour_filter = GRAYSCALE_MATRIX;
+    clear_canvas(canvas, 0);
+
+    const auto icon_image = decode_image(icon);
+    if (!icon_image) return std::nullopt;
+    draw_image(canvas, *icon_image, item_rect, canvas.paint);
+
+    if (overlay)
+        if (const auto image = decode_image(*overlay))
+            draw_image(canvas, *image, item_rect, canvas.paint);
+
+    if (at_hand && !grey_mode) draw_kept(canvas, equipped_mark(), mark_rect);
+
+    draw_kept(canvas, frame, item_rect);
+
+    if (element)
+        if (const auto badge = decode_image(*element)) {
+            canvas.paint.colour_filter.reset();  // the badge is never grey
+            blend_image_at(canvas, badge_shadow(), 0, 0);
+            canvas.paint.colour = 0xFF000000;
+            draw_image(canvas, *badge, element_rect, canvas.paint);
+        }
+
+    return to_data_url(canvas.surface.get(), tile_png);
+}
+
+std::optional<std::string> LoadoutTile::compose() const {
+    KeyCanvas canvas = new_item_canvas();
+    clear_canvas(canvas, 0);
+    const auto icon_image = decode_image(icon);
+    if (!icon_image) return std::nullopt;
+    draw_image(canvas, *icon_image, item_rect, canvas.paint);
+    return to_data_url(canvas.surface.get(), tile_png);
+}
+
+}  // namespace plugin::imaging

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "imaging/surface.hpp"
+
+namespace plugin::imaging {
+
+// Decodes JPEG bytes into an opaque ARGB32 surface without throwing and without printing
+// libjpeg's warnings. Null for damaged data, an unsupported colour space or an image over
+// `max_side` pixels a side (checked from the header, before allocating).
+Surface decode_jpeg(std::string_view bytes, int max_side);
+
+}  // namespace plugin::imaging

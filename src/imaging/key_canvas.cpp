@@ -1,0 +1,115 @@
+#include "imaging/key_canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "files/fatal.hpp"
+#include "files/read_file.hpp"
+#include "imaging/draw_image.hpp"
+#include "imaging/image_decode.hpp"
+#include "imaging/image_file_cache.hpp"
+#include "imaging/png_encode.hpp"
+
+namespace plugin::imaging {
+
+using files::fatal;
+using files::read_file;
+
+void Paint::set_alpha(float alpha) {
+    const auto a = static_cast<Argb>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+    colour = (colour & 0x00FFFFFF) | a << 24;
+}
+
+namespace {
+
+// A transparent canvas with the canvas paint and the typeface.
+KeyCanvas blank_canvas(int side) {
+    auto typeface = Typeface::of_file("./GothamBold.ttf");
+    if (!typeface) fatal("failed to load the typeface ./GothamBold.ttf");
+
+    Surface surface = make_surface(side, side);
+    Context context = surface ? make_context(surface.get()) : nullptr;
+    if (!context) fatal("no surface!");
+
+    Paint paint;
+    paint.anti_alias = true;
+    paint.colour = 0xFFFFFFFF;
+    return KeyCanvas{side, std::move(surface), std::move(context), paint, std::move(*typeface)};
+}
+
+// Copies the rows of `from` (a shared image: read only, never flushed) into `to`, both of the
+// same size.
+void copy_pixels(cairo_surface_t* from, cairo_surface_t* to) {
+    cairo_surface_flush(to);
+    const int height = cairo_image_surface_get_height(from);
+    const auto row_bytes = static_cast<std::size_t>(cairo_image_surface_get_width(from)) * 4;
+    const int from_stride = cairo_image_surface_get_stride(from);
+    const int to_stride = cairo_image_surface_get_stride(to);
+    const unsigned char* in = cairo_image_surface_get_data(from);
+    unsigned char* out = cairo_image_surface_get_data(to);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * to_stride,
+                    in + static_cast<std::ptrdiff_t>(y) * from_stride, row_bytes);
+    cairo_surface_mark_dirty(to);
+}
+
+void draw_background(KeyCanvas& canvas, const Image& background) {
+    const auto n = static_cast<float>(canvas.side);
+    draw_image(canvas, background, Rect{0, 0, n, n}, Paint{});
+}
+
+// A kept (shared) background over the fresh canvas. One of the canvas's size lands pixel for
+// pixel: drawn over transparency, it is a copy, and the encoder is told so. Any other size is drawn
+// from a copy of its own, as Cairo may not read one source surface from two threads.
+void draw_kept_background(KeyCanvas& canvas, const std::shared_ptr<const Image>& kept) {
+    const Image& background = *kept;
+    if (background.width() == canvas.side && background.height() == canvas.side) {
+        copy_pixels(background.surface(), canvas.surface.get());
+        note_background(canvas.surface.get(), kept);
+        return;
+    }
+    Surface copy = copy_surface(background.surface());
+    if (!copy) fatal("no surface!");
+    draw_background(canvas, Image(std::move(copy)));
+}
+
+}  // namespace
+
+KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
+                     int side) {
+    std::shared_ptr<const Image> kept;
+    if (path) kept = cached_plugin_image(*path);
+    KeyCanvas canvas = blank_canvas(side);
+    if (kept) {
+        draw_kept_background(canvas, kept);
+    } else if (bytes) {
+        if (const auto background = decode_image(*bytes)) draw_background(canvas, *background);
+    }
+    return canvas;
+}
+
+KeyCanvas new_canvas(const Image& background, int side) {
+    KeyCanvas canvas = blank_canvas(side);
+    draw_background(canvas, background);
+    return canvas;
+}
+
+KeyCanvas new_canvas_from_file(const std::string& path) {
+    return new_canvas(path, std::nullopt, 144);
+}
+
+KeyCanvas new_item_canvas() {
+    return new_canvas(std::nullopt, std::nullopt, 96);
+}
+
+void clear_canvas(KeyCanvas& canvas, Argb colour) {
+    cairo_t* context = canvas.context.get();
+    cairo_save(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+    set_source_colour(context, colour);
+    cairo_paint(context);
+    cairo_restore(context);
+}
+
+}  // namespace plugin::imaging

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "imaging/key_canvas.hpp"
+#include "imaging/typeface.hpp"
+
+namespace plugin::imaging {
+
+// The most characters (code points) of a text that `make_text` shapes; the rest is dropped. The
+// narrowest inked glyph of the key typeface (U+2044, 0.14 em) is 3.6 pixels wide at the
+// smallest key text size (26 pixels), so 40 characters already overflow a 144-pixel key; 64
+// leaves room for kerning and blank characters.
+inline constexpr std::size_t max_text_chars = 64;
+
+// A glyph of a shaped line: its index in the face and its origin relative to the line's.
+struct PlacedGlyph {
+    unsigned index = 0;
+    double x = 0, y = 0;
+};
+
+// A shaped run of text ready to draw: the glyphs and their outlines relative to the origin (the
+// left end of the baseline, y downwards) and the tight bounding box of those outlines. An empty
+// text gives an empty line: nothing to draw, a box of 0 × 0 at the origin.
+struct TextLine {
+    // The glyphs as one Cairo path, origin at (0, 0); empty for an empty text.
+    std::vector<cairo_path_data_t> outlines;
+    // The box's offset from the origin; `top` is negative for glyphs above the baseline.
+    float left = 0, top = 0;
+    // The box's size: the ink of the glyphs, not their advance.
+    float width = 0, height = 0;
+    // How many glyphs the text was shaped into.
+    std::size_t glyphs = 0;
+    // The glyphs that have an outline, and the face and size (26.6) they were shaped with.
+    std::vector<PlacedGlyph> placed;
+    FT_Face face = nullptr;
+    long scale = 0;
+};
+
+// Shapes UTF-8 `text` with `typeface` at `size` pixels (horizontal scale 1, no skew) and
+// measures the glyph outlines. Only the first `max_text_chars` characters are shaped (see
+// `utf8_prefix`); each byte that is not part of valid UTF-8 is shaped as one replacement
+// character.
+TextLine make_text(std::string_view text, const Typeface& typeface, float size);
+
+// The x at which a line of `width` is centred on a 144-pixel key: (144 − width) ÷ 2 from
+// KEY_RECT, whatever the canvas size.
+float center_x(float width);
+
+// Fills the line's glyphs with the paint's colour, the line's origin at (x, y). With a plain
+// anti-aliased paint on the canvas's own typeface, the glyphs are blended from their kept masks
+// (each glyph at 1/16 pixel across, 1/4 pixel down); otherwise their outlines are filled.
+void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const Paint& paint);
+
+}  // namespace plugin::imaging

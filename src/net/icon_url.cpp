@@ -1,0 +1,35 @@
+#include "net/icon_url.hpp"
+
+#include <cstdlib>
+
+#ifndef VORN_ICON_HOST_BUILD
+#error "VORN_ICON_HOST_BUILD must be defined by the build (CMake cache variable VORN_ICON_HOST)"
+#endif
+
+namespace plugin::net {
+
+const std::string& icon_host_base() {
+    static const std::string base =
+        choose_icon_host_base(std::getenv("VORN_ICON_HOST"), VORN_ICON_HOST_BUILD);
+    return base;
+}
+
+std::string choose_icon_host_base(const char* from_environment, std::string_view from_build) {
+    // An empty value is taken as unset: it would make every icon URL a bare path.
+    if (from_environment != nullptr && *from_environment != '\0') return from_environment;
+    return std::string(from_build);
+}
+
+std::optional<std::string> icon_url(std::string_view base, std::optional<std::string_view> path) {
+    if (!path || !path->starts_with('/')) return std::nullopt;
+    std::string url;
+    url.reserve(base.size() + path->size());
+    url.append(base).append(*path);
+    return url;
+}
+
+std::optional<std::string> icon_url(std::optional<std::string_view> path) {
+    return icon_url(icon_host_base(), path);
+}
+
+}  // namespace plugin::net

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/data_url.hpp"
+#include "imaging/item_tile.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
+#include "support/image_samples.hpp"
+
+// Cairo recycles its pattern objects through lock-free pools made of atomic instructions that
+// ThreadSanitizer cannot see in the uninstrumented system library, so two compositions reusing a
+// recycled pattern look like a race inside Cairo. Races with a frame in Cairo are left out here;
+// every other race, ours included, is still reported.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcairo.so\n";
+}
+
+namespace {
+
+using namespace plugin;
+
+std::string display_key(const std::string& text) {
+    imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/metrics/Gunsmith.png");
+    const imaging::TextLine line = imaging::make_text(text, canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), 120, canvas.paint);
+    return imaging::to_data_url(canvas.surface.get()).value_or("");
+}
+
+// Event tasks compose keys on several threads at once: they share the typeface library, the
+// parsed faces (lent to one canvas at a time), the decoded backgrounds, frames and badge shadow,
+// the shipped file buffers and the constants, and every thread gets the image it would get
+// alone.
+TEST(ImageryConcurrency, CompositionsOnSeveralThreadsMatchTheirLoneResults) {
+    const std::string icon = test::png_bytes(test::quadrant_icon(96));
+    const std::string element = test::png_bytes(test::disc(24));
+    const imaging::ItemTile tile{icon, std::nullopt, element, true, false, true};
+    const auto tile_alone = tile.compose();
+    const std::string key_alone = display_key("1,234,567");
+    ASSERT_TRUE(tile_alone);
+
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                mismatches[t] += tile.compose() != tile_alone;
+                mismatches[t] += display_key("1,234,567") != key_alone;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+#include "imaging/key_canvas.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/read_file.hpp"
+#include "imaging/data_url.hpp"
+#include "imaging/draw_image.hpp"
+#include "imaging/image_decode.hpp"
+#include "imaging/png_encode.hpp"
+#include "imaging/text_line.hpp"
+#include "support/golden.hpp"
+#include "support/image_samples.hpp"
+
+namespace {
+
+using namespace plugin;
+using namespace plugin::imaging;
+using ::testing::ExitedWithCode;
+
+constexpr std::string_view prefix = "data:image/png;base64,";
+
+// The image that a data URL carries.
+std::optional<Image> decode_data_url(const std::string& url) {
+    if (url.rfind(prefix, 0) != 0) return std::nullopt;
+    return decode_image(test::base64_decode(std::string_view(url).substr(prefix.size())));
+}
+
+std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
+    return test::surface_pixels(
+        s)[static_cast<std::size_t>(y * cairo_image_surface_get_width(s) + x)];
+}
+
+TEST(DataUrl, OfANewItemCanvasIsATransparent96PixelPng) {
+    KeyCanvas canvas = new_item_canvas();
+    const std::string url = to_data_url(canvas.surface.get()).value_or("");
+    ASSERT_EQ(url.rfind(prefix, 0), 0u);
+    EXPECT_EQ(url.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ((url.size() - prefix.size()) % 4, 0u);
+    const auto image = decode_data_url(url);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 96);
+    EXPECT_EQ(image->height(), 96);
+    for (std::uint32_t p : test::surface_pixels(image->surface())) ASSERT_EQ(p, 0u);
+}
+
+TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
+    // Opaque background, translucent text and a translucent clear: alpha survives the PNG.
+    KeyCanvas canvas = new_canvas_from_file("./images/max-power/All.png");
+    canvas.paint.colour = 0x64FFFFFF;
+    draw_text(canvas, make_text("1800", canvas.typeface, 26), 50, 34, canvas.paint);
+    KeyCanvas translucent = new_item_canvas();
+    clear_canvas(translucent, 0x40FF8020);
+    for (KeyCanvas* c : {&canvas, &translucent}) {
+        const auto image = decode_data_url(to_data_url(c->surface.get()).value_or(""));
+        ASSERT_TRUE(image);
+        const auto want = test::surface_pixels(c->surface.get());
+        const auto got = test::surface_pixels(image->surface());
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                ASSERT_NEAR(static_cast<int>((got[i] >> shift) & 0xFF),
+                            static_cast<int>((want[i] >> shift) & 0xFF), 1)
+                    << "pixel " << i;
+    }
+}
+
+TEST(EncodePng, EveryFilterAndLevelGivesBackThePixels) {
+    // An opaque photo-like image (every filter predicts something different) and one with every
+    // alpha, at odd sizes: the decoder (libspng) must get back exactly what was encoded.
+    auto surface_of = [](const test::Pixels& p) {
+        const auto image = decode_image(test::png_bytes(p));
+        return Surface(cairo_surface_reference(image->surface()));
+    };
+    test::Pixels translucent{37, 5, {}};
+    for (std::uint32_t i = 0; i < 37 * 5; ++i)
+        translucent.argb.push_back((i * 7 % 256) << 24 | (i * 53 % 256) << 16 |
+                                   (i * 11 % 256) << 8 | (255 - i % 256));
+    const Surface sources[] = {surface_of(test::photo_icon(96)), surface_of(translucent)};
+    for (const Surface& source : sources) {
+        const auto want = test::surface_pixels(source.get());
+        for (PngFilter filter : {PngFilter::none, PngFilter::sub, PngFilter::up, PngFilter::average,
+                                 PngFilter::paeth, PngFilter::adaptive})
+            for (int level : {0, 1, 6, 12}) {
+                const auto png = encode_png(source.get(), PngOptions{level, filter});
+                ASSERT_TRUE(png);
+                const auto image = decode_image(*png);
+                ASSERT_TRUE(image) << static_cast<int>(filter) << " " << level;
+                EXPECT_EQ(test::surface_pixels(image->surface()), want)
+                    << static_cast<int>(filter) << " " << level;
+            }
+    }
+    // The reused buffers: a smaller image after a larger one is whole and alone.
+    const auto big = encode_png(sources[0].get());
+    const auto small = encode_png(sources[1].get());
+    EXPECT_EQ(test::surface_pixels(decode_image(*small)->surface()),
+              test::surface_pixels(sources[1].get()));
+    EXPECT_LT(small->size(), big->size());
+}
+
+TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
+    // Keys on one kept background reuse the compressed rows above their text: texts lower and
+    // higher (fewer rows left to reuse), a text in the first rows (none), at the levels and
+    // filters a caller may pick. Each must decode to its own pixels, like a full encode.
+    struct Case {
+        const char* text;
+        float y;
+    } cases[] = {{"1,234", 124}, {"56", 130}, {"7,890,123", 70}, {"45", 124}, {"8", 20}};
+    for (const PngOptions options :
+         {PngOptions{}, PngOptions{6, PngFilter::paeth}, PngOptions{1, PngFilter::up}})
+        for (const auto& c : cases) {
+            KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+            draw_text(canvas, make_text(c.text, canvas.typeface, 28), 30, c.y, canvas.paint);
+            const auto png = encode_png(canvas.surface.get(), options);
+            ASSERT_TRUE(png) << c.text;
+            const auto image = decode_image(*png);
+            ASSERT_TRUE(image) << c.text << " " << static_cast<int>(options.filter);
+            const Surface plain = copy_surface(canvas.surface.get());  // no background noted
+            EXPECT_EQ(
+                test::surface_pixels(image->surface()),
+                test::surface_pixels(decode_image(*encode_png(plain.get(), options))->surface()))
+                << c.text << " " << static_cast<int>(options.filter);
+        }
+}
+
+TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
+    // An empty data URL would blank the key; the callers send nothing instead.
+    struct Case {
+        const char* name;
+        Surface surface;
+    } cases[] = {
+        {"in an error state", Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 8))},
+        {"one byte a pixel", Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 96, 96))},
+        {"not a raster surface",
+         Surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode_png(c.surface.get()), std::nullopt);
+        EXPECT_EQ(to_data_url(c.surface.get()), std::nullopt);
+    }
+}
+
+TEST(NewCanvas, StretchesTheBackgroundOverTheWholeSurface) {
+    // A 2 × 2 background on 144 pixels: four sharp quadrants (nearest-neighbour).
+    test::Pixels four{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}};
+    KeyCanvas canvas = new_canvas(std::nullopt, test::png_bytes(four), 144);
+    cairo_surface_t* s = canvas.surface.get();
+    EXPECT_EQ(pixel(s, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(s, 71, 71), 0xFFFF0000u);
+    EXPECT_EQ(pixel(s, 72, 71), 0xFF00FF00u);
+    EXPECT_EQ(pixel(s, 71, 72), 0xFF0000FFu);
+    EXPECT_EQ(pixel(s, 143, 143), 0xFFFFFFFFu);
+
+    // From a file: the file wins over bytes, and a 144-pixel file lands pixel for pixel.
+    KeyCanvas from_file = new_canvas("./images/vault/Vault.png", test::png_bytes(four), 144);
+    const auto file = decode_image(files::read_file("./images/vault/Vault.png"));
+    EXPECT_EQ(test::surface_pixels(from_file.surface.get()), test::surface_pixels(file->surface()));
+    EXPECT_EQ(from_file.side, 144);
+    EXPECT_EQ(from_file.paint.colour, 0xFFFFFFFFu);
+    EXPECT_TRUE(from_file.paint.anti_alias);
+
+    // Fetched bytes that are no image leave the background out.
+    KeyCanvas no_background = new_canvas(std::nullopt, std::string("<html>"), 144);
+    for (std::uint32_t p : test::surface_pixels(no_background.surface.get())) ASSERT_EQ(p, 0u);
+}
+
+TEST(NewCanvas, StopsTheProcessOnABrokenInstallation) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vorn_canvas_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "broken-font");
+    std::ofstream(dir / "garbage.png", std::ios::binary) << "not a png";
+    std::ofstream(dir / "broken-font" / "GothamBold.ttf", std::ios::binary) << "not a font";
+
+    EXPECT_EXIT(new_canvas_from_file("./images/vault/Missing.png"), ExitedWithCode(1),
+                "^no file found");
+    EXPECT_EXIT(new_canvas_from_file((dir / "garbage.png").string()), ExitedWithCode(1),
+                "^failed to decode");
+    EXPECT_EXIT(
+        {
+            if (::chdir(dir.c_str()) == 0) new_item_canvas();
+        },
+        ExitedWithCode(1), "^no file found");
+    EXPECT_EXIT(
+        {
+            if (::chdir((dir / "broken-font").c_str()) == 0) new_item_canvas();
+        },
+        ExitedWithCode(1), "^failed to load the typeface");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(NewCanvas, ShowsFilesReplacedSinceTheLastCanvas) {
+    // The parsed typeface and the decoded background are kept between canvases; a file rewritten
+    // in place or replaced by a rename must still show in the very next key.
+    const auto plugin_folder = std::filesystem::current_path();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vorn_replaced_" + std::to_string(::getpid()));
+    const std::filesystem::path other_font = "/usr/share/fonts/truetype/lato/Lato-Hairline.ttf";
+    ASSERT_TRUE(std::filesystem::exists(other_font));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "GothamBold.ttf");
+    auto write_background = [&](std::uint32_t argb) {
+        std::ofstream(dir / "key.png", std::ios::binary | std::ios::trunc)
+            << test::png_bytes(test::solid(144, 144, argb));
+    };
+    write_background(0xFFFF0000);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+
+    auto draw = [] {
+        KeyCanvas canvas = new_canvas_from_file("./key.png");
+        draw_text(canvas, make_text("8,888", canvas.typeface, 40), 12, 100, canvas.paint);
+        return test::surface_pixels(canvas.surface.get());
+    };
+    // The text band, where the typeface shows.
+    auto text_band = [](const std::vector<std::uint32_t>& pixels) {
+        return std::vector<std::uint32_t>(pixels.begin() + 60 * 144, pixels.begin() + 110 * 144);
+    };
+    const auto first = draw();
+    EXPECT_EQ(first[0], 0xFFFF0000u);
+    EXPECT_EQ(draw(), first);  // nothing changed: the same pixels
+
+    // Rewritten in place: same inode, same size, a later modification time.
+    const auto size_before = std::filesystem::file_size(dir / "key.png");
+    write_background(0xFF0000FF);
+    EXPECT_EQ(std::filesystem::file_size(dir / "key.png"), size_before);
+    std::filesystem::last_write_time(
+        dir / "key.png",
+        std::filesystem::last_write_time(dir / "key.png") + std::chrono::seconds(2));
+    const auto second = draw();
+    EXPECT_EQ(second[0], 0xFF0000FFu);
+
+    // Replaced by a rename with another typeface: the text changes, the background stays.
+    std::filesystem::copy_file(other_font, dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    const auto third = draw();
+    EXPECT_EQ(third[0], 0xFF0000FFu);
+    EXPECT_NE(text_band(third), text_band(second));
+
+    // And back: the first typeface draws exactly what it drew before.
+    std::filesystem::copy_file(plugin_folder / "GothamBold.ttf", dir / "next.ttf");
+    std::filesystem::rename(dir / "next.ttf", dir / "GothamBold.ttf");
+    EXPECT_EQ(text_band(draw()), text_band(second));
+
+    ASSERT_EQ(::chdir(plugin_folder.c_str()), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ClearCanvas, ReplacesEveryPixelWithoutBlending) {
+    KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+    clear_canvas(canvas, 0x80FF0000);
+    for (std::uint32_t p : test::surface_pixels(canvas.surface.get())) ASSERT_EQ(p, 0x80800000u);
+    clear_canvas(canvas, 0);
+    for (std::uint32_t p : test::surface_pixels(canvas.surface.get())) ASSERT_EQ(p, 0u);
+}
+
+TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
+    const auto image = decode_image(test::png_bytes({2, 1, {0xFFFF0000, 0xFF0000FF}}));
+    ASSERT_TRUE(image);
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 40);
+    clear_canvas(canvas, 0xFFFFFFFF);
+    Paint paint;
+    draw_image(canvas, *image, Rect{10, 10, 30, 20}, paint);
+    cairo_surface_t* s = canvas.surface.get();
+    EXPECT_EQ(pixel(s, 9, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(s, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(pixel(s, 19, 19), 0xFFFF0000u);  // no blend of the two colours at the seam
+    EXPECT_EQ(pixel(s, 20, 19), 0xFF0000FFu);
+    EXPECT_EQ(pixel(s, 29, 10), 0xFF0000FFu);
+    EXPECT_EQ(pixel(s, 30, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(s, 15, 20), 0xFFFFFFFFu);
+
+    // Half alpha blends over white; the colour filter greys the image.
+    paint.set_alpha(0.5f);
+    draw_image(canvas, *image, Rect{10, 25, 30, 30}, paint);
+    const std::uint32_t half = pixel(s, 12, 27);
+    EXPECT_NEAR(static_cast<int>((half >> 8) & 0xFF), 128, 2);  // green: half white
+    EXPECT_EQ((half >> 16) & 0xFF, 0xFFu);
+    paint.set_alpha(1.0f);
+    paint.colour_filter = GRAYSCALE_MATRIX;
+    draw_image(canvas, *image, Rect{0, 0, 10, 10}, paint);
+    EXPECT_EQ(pixel(s, 2, 2), 0xFF363636u);
+}
+
+TEST(CenterX, CentresAWidthOnTheKey) {
+    struct Case {
+        float width, x;
+    } cases[] = {{144, 0}, {0, 72}, {100, 22}, {200, -28}, {31.5f, 56.25f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(center_x(c.width), c.x) << c.width;
+}
+
+TEST(TextLine, MeasuresTheInkAndCentresIt) {
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    const TextLine line = make_text("1,234", canvas.typeface, 28);
+    ASSERT_GT(line.width, 40);
+    ASSERT_GT(line.height, 15);
+    const float x = center_x(line.width), y = 100;
+    draw_text(canvas, line, x, y, canvas.paint);
+
+    // The inked pixels span the measured box at the origin plus the box's offset.
+    int left = 144, right = 0, top = 144, bottom = 0;
+    const auto pixels = test::surface_pixels(canvas.surface.get());
+    for (int py = 0; py < 144; ++py)
+        for (int px = 0; px < 144; ++px)
+            if (pixels[static_cast<std::size_t>(py * 144 + px)] >> 24 > 32) {
+                left = std::min(left, px);
+                right = std::max(right, px + 1);
+                top = std::min(top, py);
+                bottom = std::max(bottom, py + 1);
+            }
+    EXPECT_NEAR((left + right) / 2.0, 72 + line.left, 1.0);
+    EXPECT_NEAR(right - left, line.width, 1.5);
+    EXPECT_NEAR(top, y + line.top, 1.0);
+    EXPECT_NEAR(bottom, y + line.top + line.height, 1.0);
+    EXPECT_LT(bottom, y + 8);  // only the comma reaches below the baseline
+
+    // Size scales the box; the box is the ink, not the advance ("1" is narrower than its cell).
+    EXPECT_NEAR(make_text("1,234", canvas.typeface, 56).width, 2 * line.width, 1.0);
+    EXPECT_LT(make_text("1", canvas.typeface, 28).width,
+              make_text("11", canvas.typeface, 28).width / 2);
+}
+
+TEST(TextLine, EmptyTextDrawsNothing) {
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    const TextLine empty = make_text("", canvas.typeface, 28);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.height, 0);
+    draw_text(canvas, empty, center_x(empty.width), 120, canvas.paint);
+    for (std::uint32_t p : test::surface_pixels(canvas.surface.get())) ASSERT_EQ(p, 0u);
+    // Bytes that are not UTF-8 still give a line and no failure.
+    const TextLine broken = make_text("\xff\xfe", canvas.typeface, 28);
+    draw_text(canvas, broken, 10, 120, canvas.paint);
+}
+
+TEST(DisplayKey, ComposesBackgroundAndTextLikeTheGolden) {
+    KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+    const TextLine line = make_text("1,234,567", canvas.typeface, 28);
+    draw_text(canvas, line, center_x(line.width), 124, canvas.paint);
+    const auto image = decode_data_url(to_data_url(canvas.surface.get()).value_or(""));
+    ASSERT_TRUE(image);
+    test::expect_matches_golden(image->surface(), "display_vault");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/plugin_files.hpp"
+#include "files/read_file.hpp"
+#include "imaging/image_decode.hpp"
+#include "imaging/key_canvas.hpp"
+#include "imaging/text_line.hpp"
+#include "support/image_samples.hpp"
+
+namespace {
+
+using namespace plugin;
+
+TEST(ShippedImages, EveryBackgroundTheDisplayKeysNameIsASquareKeyImage) {
+    const char* paths[] = {
+        "./images/vault/Vault.png",
+        "./images/vault/Glimmer.png",
+        "./images/vault/Dust.png",
+        "./images/vault/dust.png",
+        "./images/vault/Shards.png",
+        "./images/postmaster/postmaster.png",
+        "./images/postmaster/spoils.png",
+        "./images/postmaster/ascendantShards.png",
+        "./images/postmaster/enhancementPrisms.png",
+        "./images/max-power/All.png",
+        "./images/max-power/Total.png",
+        "./images/max-power/Base.png",
+        "./images/max-power/Artifact.png",
+        "./images/metrics/Vanguard.png",
+        "./images/metrics/Gambit.png",
+        "./images/metrics/Crucible.png",
+        "./images/metrics/Trials.png",
+        "./images/metrics/IronBanner.png",
+        "./images/metrics/Triumphs.png",
+        "./images/metrics/TriumphsActive.png",
+        "./images/metrics/Gunsmith.png",
+        "./images/shadow.png",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const auto image = imaging::decode_image(files::read_file(path));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), image->height());
+        EXPECT_GE(image->width(), 144);
+    }
+    // One file on a case-insensitive file system, two names here: the same bytes.
+    EXPECT_EQ(files::read_file("./images/vault/Dust.png"),
+              files::read_file("./images/vault/dust.png"));
+}
+
+TEST(ShippedImages, FramesLetTheIconShowAndTheMarkDecodes) {
+    for (const std::string* frame : {&files::EXOTIC_FRAME_PNG(), &files::LEGENDARY_FRAME_PNG()}) {
+        const auto image = imaging::decode_image(*frame);
+        ASSERT_TRUE(image);
+        const int side = image->width();
+        const auto pixels = test::surface_pixels(image->surface());
+        std::size_t opaque_border = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const std::uint32_t alpha = pixels[static_cast<std::size_t>(y * side + x)] >> 24;
+                const bool centre = x >= side / 10 && x < side - side / 10 && y >= side / 10 &&
+                                    y < side - side / 10;
+                if (centre) {
+                    ASSERT_EQ(alpha, 0u) << x << "," << y;
+                }
+                if (x == 0 || y == 0) opaque_border += alpha == 255;
+            }
+        EXPECT_GT(opaque_border, static_cast<std::size_t>(side));
+    }
+    EXPECT_TRUE(imaging::decode_image(files::EQUIPPED_MARK_PNG()));
+}
+
+TEST(ShippedImages, TheTypefaceDrawsTheKeyTexts) {
+    imaging::KeyCanvas canvas = imaging::new_item_canvas();
+    for (const char* text : {"1,234,567", "-1,234", "100%", "1810.5"}) {
+        const imaging::TextLine line = imaging::make_text(text, canvas.typeface, 28);
+        EXPECT_GT(line.width, 10) << text;
+        EXPECT_LT(line.width, 144) << text;
+    }
+}
+
+}  // namespace

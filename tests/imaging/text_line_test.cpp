@@ -1,0 +1,108 @@
+// Texts from outside (the web app's power figures, stored by the host) can be of any length and
+// any bytes: a line shapes only what a key can show, and never breaks on malformed UTF-8.
+#include "imaging/text_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imaging/key_canvas.hpp"
+#include "imaging/utf8_prefix.hpp"
+#include "support/image_samples.hpp"
+
+namespace {
+
+using namespace plugin;
+using namespace plugin::imaging;
+
+std::string repeated(std::string_view unit, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes) text.append(unit);
+    return text;
+}
+
+// The pixels of `text` drawn centred on a 144-pixel key at `size`.
+std::vector<std::uint32_t> drawn(std::string_view text, float size) {
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    const TextLine line = make_text(text, canvas.typeface, size);
+    draw_text(canvas, line, center_x(line.width), 120, canvas.paint);
+    return test::surface_pixels(canvas.surface.get());
+}
+
+TEST(Utf8Prefix, CutsOnlyBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    } cases[] = {
+        {"ascii", "1810.5", 4, "1810"},
+        {"shorter than the count", "18", 4, "18"},
+        {"none", "18", 0, ""},
+        {"two-byte", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
+        {"three-byte",
+         "\xE2\x82\xAC"
+         "5",
+         1, "\xE2\x82\xAC"},
+        {"four-byte",
+         "\xF0\x9F\x98\x80"
+         "x",
+         1, "\xF0\x9F\x98\x80"},
+        {"a sequence cut short is one character per byte",
+         "\xE2\x82"
+         "A",
+         2, "\xE2\x82"},
+        {"lone continuation bytes", "\x80\x80\x80\x80", 3, "\x80\x80\x80"},
+        {"overlong form",
+         "\xC0\xAF"
+         "a",
+         1, "\xC0"},
+        {"overlong three-byte form", "\xE0\x80\xAF", 1, "\xE0"},
+        {"surrogate", "\xED\xA0\x80", 2, "\xED\xA0"},
+        {"over U+10FFFF", "\xF4\x90\x80\x80", 1, "\xF4"},
+        {"the largest code point",
+         "\xF4\x8F\xBF\xBF"
+         "z",
+         1, "\xF4\x8F\xBF\xBF"},
+        {"invalid lead bytes", "\xFF\xFE\xF8", 2, "\xFF\xFE"},
+        {"a sequence at the end cut short", "ab\xF0\x9F\x98", 3, "ab\xF0"},
+        {"NUL is a character", std::string("a\0b", 3), 2, std::string("a\0", 2)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.count), c.expected) << c.name;
+}
+
+TEST(TextLine, ShapesOnlyTheCharactersAKeyCanShow) {
+    // A mebibyte of text costs no more than its first characters, draws exactly like them, and
+    // malformed UTF-8 is shaped without failing.
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    const std::size_t n = max_text_chars;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t prefix_bytes;  // the bytes of the first `n` characters
+    } cases[] = {
+        {"digits", repeated("1810.5", mib), n},
+        {"two-byte characters", repeated("\xC3\xA9", mib), 2 * n},
+        {"an emoji straddling the cut", std::string(n - 1, '7') + repeated("\xF0\x9F\x98\x80", mib),
+         n - 1 + 4},
+        {"lone continuation bytes", repeated("\x80", mib), n},
+        {"sequences cut short", repeated("\xF0\x9F\x98", mib), n},
+        {"overlong forms", repeated("\xC0\xAF", mib), n},
+        {"invalid lead bytes", repeated("\xFF", mib), n},
+        {"NUL bytes", std::string(mib, '\0'), n},
+    };
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLine line = make_text(c.text, canvas.typeface, 31);
+        EXPECT_LE(line.glyphs, n);
+        EXPECT_EQ(drawn(c.text, 31), drawn(std::string_view(c.text).substr(0, c.prefix_bytes), 31));
+    }
+    // Texts that fit are shaped whole.
+    EXPECT_EQ(make_text("1810", canvas.typeface, 31).glyphs, 4u);
+    EXPECT_EQ(make_text(std::string(n, '1'), canvas.typeface, 26).glyphs, n);
+}
+
+}  // namespace
