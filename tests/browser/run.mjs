@@ -34,6 +34,6 @@ if (missing.length) {
   process.exit(77);
 }
 
-const run = spawnSync(process.execPath, ["--test", "--test-reporter=spec", ...files],
+const run = spawnSync(process.execPath, ["--test", ...files],
                       { stdio: "inherit" });
 process.exit(run.status ?? 1);

@@ -75,7 +75,7 @@ asio::awaitable<void> read_lines(asio::posix::stream_descriptor& pipe, std::stri
 
 }  // namespace
 
-ChildProcess::ChildProcess(asio::any_io_executor executor, const ChildSpec& spec)
+ChildProcess::ChildProcess(asio::any_io_executor executor, const ChildCommand& command)
     : child_signals_(executor, SIGCHLD), out_(executor), err_(executor) {
     Pipe out_pipe;
     Pipe err_pipe;
@@ -83,15 +83,15 @@ ChildProcess::ChildProcess(asio::any_io_executor executor, const ChildSpec& spec
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
-        if (!spec.env.contains(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
+        if (!command.env.contains(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
     }
-    for (const auto& [name, value] : spec.env) env_strings.push_back(name + "=" + value);
+    for (const auto& [name, value] : command.env) env_strings.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string program = spec.program.string();
-    std::vector<std::string> args = spec.args;
+    std::string program = command.program.string();
+    std::vector<std::string> args = command.args;
     std::vector<char*> argv{program.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -101,8 +101,8 @@ ChildProcess::ChildProcess(asio::any_io_executor executor, const ChildSpec& spec
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe.write, 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe.write, 2);
-    if (!spec.working_dir.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+    if (!command.working_dir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

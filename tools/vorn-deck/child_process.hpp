@@ -15,7 +15,7 @@ namespace vorn_deck {
 
 // What to start: the program, its arguments (after the program path), its working directory
 // and the environment entries that replace or add to the simulator's own.
-struct ChildSpec {
+struct ChildCommand {
     std::filesystem::path program;
     std::vector<std::string> args;
     std::filesystem::path working_dir;
@@ -32,7 +32,7 @@ using LineHandler = std::function<void(bool from_error, std::string line)>;
 class ChildProcess {
 public:
     // Starts the child; throws std::runtime_error when it cannot be started.
-    ChildProcess(boost::asio::any_io_executor executor, const ChildSpec& spec);
+    ChildProcess(boost::asio::any_io_executor executor, const ChildCommand& command);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

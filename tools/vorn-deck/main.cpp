@@ -127,16 +127,16 @@ asio::awaitable<int> take_screenshot(const Options& options, std::string url, De
     for (const char* sub : {"home", "tmp", "cache", "config"}) {
         fs::create_directories(browser_dir / sub);
     }
-    ChildSpec spec;
-    spec.program = find_program("node");
-    spec.args = {(options.scripts_dir / "screenshot.mjs").string(), url,
-                 fs::absolute(*options.screenshot).string(), (browser_dir / "profile").string()};
-    spec.working_dir = options.data_dir;
-    spec.env = {{"HOME", (browser_dir / "home").string()},
-                {"TMPDIR", (browser_dir / "tmp").string()},
-                {"XDG_CACHE_HOME", (browser_dir / "cache").string()},
-                {"XDG_CONFIG_HOME", (browser_dir / "config").string()}};
-    ChildProcess child(co_await asio::this_coro::executor, spec);
+    ChildCommand command;
+    command.program = find_program("node");
+    command.args = {(options.scripts_dir / "screenshot.mjs").string(), url,
+                    fs::absolute(*options.screenshot).string(), (browser_dir / "profile").string()};
+    command.working_dir = options.data_dir;
+    command.env = {{"HOME", (browser_dir / "home").string()},
+                   {"TMPDIR", (browser_dir / "tmp").string()},
+                   {"XDG_CACHE_HOME", (browser_dir / "cache").string()},
+                   {"XDG_CONFIG_HOME", (browser_dir / "config").string()}};
+    ChildProcess child(co_await asio::this_coro::executor, command);
     co_await child.read_output([&](bool, std::string line) {
         std::cerr << "screenshot: " << line << '\n';
         deck.log("screenshot", line);
@@ -203,7 +203,7 @@ int run(const Options& options) {
     asio::co_spawn(io, serve_icon_host(icon_acceptor, tls, icons, *deck),
                    report_failure("icon host"));
 
-    ChildSpec plugin;
+    ChildCommand plugin;
     plugin.program = fs::absolute(options.plugin_dir / manifest.code_path);
     plugin.working_dir = fs::absolute(options.plugin_dir);
     plugin.env = {{"VORN_COMPANION_PORT", std::to_string(companion_port)},

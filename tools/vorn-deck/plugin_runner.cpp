@@ -21,11 +21,11 @@ milliseconds Backoff::next(milliseconds previous, milliseconds ran_for) const {
     return std::min(previous * 2, longest);
 }
 
-PluginRunner::PluginRunner(asio::any_io_executor executor, ChildSpec spec,
+PluginRunner::PluginRunner(asio::any_io_executor executor, ChildCommand command,
                            std::function<std::vector<std::string>(const std::string&)> arguments,
                            Backoff backoff, RunnerEvents events)
     : executor_(executor),
-      spec_(std::move(spec)),
+      command_(std::move(command)),
       arguments_(std::move(arguments)),
       backoff_(backoff),
       events_(std::move(events)),
@@ -50,11 +50,11 @@ asio::awaitable<void> PluginRunner::run() {
 
         const std::string uuid = random_hex();
         if (events_.starting) events_.starting(uuid);
-        ChildSpec spec = spec_;
-        spec.args = arguments_(uuid);
+        ChildCommand command = command_;
+        command.args = arguments_(uuid);
         std::unique_ptr<ChildProcess> child;
         try {
-            child = std::make_unique<ChildProcess>(executor_, spec);
+            child = std::make_unique<ChildProcess>(executor_, command);
         } catch (const std::exception& e) {
             wait = backoff_.next(wait, milliseconds{0});
             if (events_.failed) events_.failed(e.what(), wait);

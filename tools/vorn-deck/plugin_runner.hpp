@@ -40,7 +40,7 @@ struct RunnerEvents {
 // by line, and a back-off between ends and starts. Single-threaded.
 class PluginRunner {
 public:
-    PluginRunner(boost::asio::any_io_executor executor, ChildSpec spec,
+    PluginRunner(boost::asio::any_io_executor executor, ChildCommand command,
                  std::function<std::vector<std::string>(const std::string& uuid)> arguments,
                  Backoff backoff, RunnerEvents events);
 
@@ -57,7 +57,7 @@ private:
     void end_child();
 
     boost::asio::any_io_executor executor_;
-    ChildSpec spec_;
+    ChildCommand command_;
     std::function<std::vector<std::string>(const std::string&)> arguments_;
     Backoff backoff_;
     RunnerEvents events_;

@@ -74,12 +74,12 @@ protected:
             record_.failures.push_back(wait);
             check();
         };
-        ChildSpec spec;
-        spec.program = program;
-        spec.working_dir = folder_.path();
-        spec.env = {{"VORN_SIGN", "from the host"}};
+        ChildCommand command;
+        command.program = program;
+        command.working_dir = folder_.path();
+        command.env = {{"VORN_SIGN", "from the host"}};
         PluginRunner runner(
-            io_.get_executor(), spec,
+            io_.get_executor(), command,
             [](const std::string& uuid) {
                 return std::vector<std::string>{"-port", "1", "-pluginUUID", uuid};
             },
