@@ -1,23 +1,23 @@
 #include "main/host_args.hpp"
 
 #include <boost/json/parse.hpp>
-#include <charconv>
+#include <limits>
+
+#include "vorn/decimal.hpp"
 
 namespace plugin::app {
 namespace json = boost::json;
 
 namespace {
 
-// A decimal integer with an optional sign, within the signed 32-bit range, and nothing else.
+// The host's port argument: a decimal integer with an optional sign, within the signed 32-bit
+// range.
 std::optional<std::int32_t> parse_port(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    std::int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto value =
+        vorn::parse_decimal(text, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max(), vorn::Sign::optional);
+    if (!value) return std::nullopt;
+    return static_cast<std::int32_t>(*value);
 }
 
 }  // namespace

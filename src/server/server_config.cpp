@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <boost/url/parse.hpp>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 
 #include "vorn/app_addresses.hpp"
+#include "vorn/decimal.hpp"
 
 namespace plugin::server {
 
@@ -22,13 +22,9 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value == 0 ||
-        value > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
+    const auto value = vorn::parse_decimal(text, 1, 65535, vorn::Sign::refused);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
 }
 
 std::optional<std::string> origin_of(std::string_view url) {

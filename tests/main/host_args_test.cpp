@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/http_checks.hpp"
+#include "server/server_config.hpp"
 
 using plugin::app::parse_host_args;
 
@@ -44,25 +49,12 @@ TEST(HostArgs, ScansOptionsAsTheHostGivesThem) {
          "B",
          ""},
         {"only info: defaults", {"prog", "-info", info}, true, 0, "", ""},
-        {"leading plus", {"prog", "-port", "+28196", "-info", info}, true, 28196, "", ""},
-        {"leading minus", {"prog", "-port", "-5", "-info", info}, true, -5, "", ""},
-        {"largest port value",
-         {"prog", "-port", "2147483647", "-info", info},
-         true,
-         2147483647,
-         "",
-         ""},
         {"value that looks like an option is a value",
          {"prog", "-pluginUUID", "-info", "-info", info},
          true,
          0,
          "-info",
          ""},
-        {"trailing non-digit", {"prog", "-port", "28196x", "-info", info}, false, 0, "", ""},
-        {"empty port", {"prog", "-port", "", "-info", info}, false, 0, "", ""},
-        {"sign only", {"prog", "-port", "+", "-info", info}, false, 0, "", ""},
-        {"double sign", {"prog", "-port", "+-1", "-info", info}, false, 0, "", ""},
-        {"out of 32-bit range", {"prog", "-port", "2147483648", "-info", info}, false, 0, "", ""},
         {"missing value at the end", {"prog", "-info", info, "-port"}, false, 0, "", ""},
         {"no -info",
          {"prog", "-port", "1", "-pluginUUID", "U", "-registerEvent", "E"},
@@ -87,6 +79,66 @@ TEST(HostArgs, ScansOptionsAsTheHostGivesThem) {
         EXPECT_EQ(result.args->plugin_uuid, c.uuid);
         EXPECT_EQ(result.args->register_event, c.event);
         EXPECT_TRUE(result.args->info.contains("devices"));
+    }
+}
+
+// The host's -port argument is any signed 32-bit number; the companion server's port (its
+// setting and the port of a Host header) is 1 to 65535 with no sign. Both are strict.
+TEST(PortNumbers, EachParserTakesItsOwnRangeAndNothingElse) {
+    struct PortCase {
+        std::string_view text;
+        std::optional<std::int32_t> host;
+        std::optional<std::uint16_t> companion;
+    } port_cases[] = {
+        {"28196", 28196, 28196},
+        {"9120", 9120, 9120},
+        {"1", 1, 1},
+        {"65535", 65535, 65535},
+        {"0009120", 9120, 9120},
+        {"0", 0, std::nullopt},
+        {"65536", 65536, std::nullopt},
+        {"2147483647", 2147483647, std::nullopt},
+        {"+28196", 28196, std::nullopt},
+        {"+0", 0, std::nullopt},
+        {"-5", -5, std::nullopt},
+        {"-1", -1, std::nullopt},
+        {"-0", 0, std::nullopt},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min(), std::nullopt},
+        {"2147483648", std::nullopt, std::nullopt},
+        {"-2147483649", std::nullopt, std::nullopt},
+        {"4294967296", std::nullopt, std::nullopt},
+        {"99999999999999999999", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {"+-1", std::nullopt, std::nullopt},
+        {"-+1", std::nullopt, std::nullopt},
+        {"--1", std::nullopt, std::nullopt},
+        {"++1", std::nullopt, std::nullopt},
+        {"28196x", std::nullopt, std::nullopt},
+        {"9120x", std::nullopt, std::nullopt},
+        {" 9120", std::nullopt, std::nullopt},
+        {"9120 ", std::nullopt, std::nullopt},
+        {"91 20", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"0x10", std::nullopt, std::nullopt},
+        {"1e3", std::nullopt, std::nullopt},
+        {"9120.0", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : port_cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const std::vector<std::string_view> argv = {"prog", "-port", c.text, "-info", info};
+        const auto result = parse_host_args(argv);
+        ASSERT_EQ(result.args.has_value(), c.host.has_value()) << result.error;
+        if (c.host) {
+            EXPECT_EQ(result.args->port, *c.host);
+        } else {
+            EXPECT_EQ(result.error, "invalid port: " + std::string(c.text));
+        }
+        EXPECT_EQ(plugin::server::parse_port(c.text), c.companion);
+        // The Host header check reads the same port syntax.
+        EXPECT_EQ(plugin::server::host_allowed("localhost:" + std::string(c.text), 9120),
+                  c.companion == 9120);
     }
 }
 

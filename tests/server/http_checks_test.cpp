@@ -137,13 +137,4 @@ TEST(OriginHeader, MatchesTheWebAppsOriginsOnly) {
     EXPECT_FALSE(origin_allowed(twice, allowed));
 }
 
-TEST(PortSetting, IsADecimalPortNumber) {
-    EXPECT_EQ(parse_port("9120"), 9120);
-    EXPECT_EQ(parse_port("1"), 1);
-    EXPECT_EQ(parse_port("65535"), 65535);
-    for (const char* bad : {"", "0", "65536", "-1", "+9120", "9120x", " 9120", "abc"}) {
-        EXPECT_FALSE(parse_port(bad)) << bad;
-    }
-}
-
 }  // namespace
