@@ -38,4 +38,9 @@ boost::asio::awaitable<std::size_t> ClientRegistry::broadcast(std::string reques
     co_return queued;
 }
 
+boost::asio::awaitable<std::size_t> ClientRegistry::size() {
+    auto guard = co_await lock_.lock_shared();
+    co_return entries_.size();
+}
+
 }  // namespace plugin::server

@@ -39,6 +39,8 @@ public:
     // (read lock; queuing never waits). A connection whose queue overflows is dropped by its
     // own task. Returns how many connections it was queued to.
     boost::asio::awaitable<std::size_t> broadcast(std::string request);
+    // How many connections are registered (read lock).
+    boost::asio::awaitable<std::size_t> size();
 
 private:
     struct Entry {

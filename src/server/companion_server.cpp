@@ -10,42 +10,19 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
 
 #include "async/report_failure.hpp"
 #include "files/write_line.hpp"
 #include "server/broadcast.hpp"
-#include "server/connection.hpp"
-#include "server/http_checks.hpp"
+#include "server/http_session.hpp"
 #include "server/settings_gate.hpp"
 
 namespace plugin::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
 using asio::ip::tcp;
 
 namespace {
-
-// How long a new connection may take to send its HTTP request.
-constexpr auto request_timeout = std::chrono::seconds(30);
-
-// What every connection of one server shares.
-struct Listener {
-    host::HostLink link;
-    std::shared_ptr<ClientRegistry> registry;
-    shared::PluginState* state;
-    std::uint16_t port;
-    std::vector<std::string> allowed_origins;
-    std::shared_ptr<SettingsGate> settings_loaded;
-    std::chrono::steady_clock::duration settings_wait;
-};
 
 asio::awaitable<void> open_when_loaded(host::HostLink link, std::shared_ptr<SettingsGate> gate) {
     co_await link.global_settings_loaded();
@@ -60,64 +37,6 @@ asio::any_io_executor pool_of(const asio::any_io_executor& ex) {
     }
     if (auto* s = ex.target<asio::strand<asio::any_io_executor>>()) return s->get_inner_executor();
     return ex;
-}
-
-asio::awaitable<void> refuse(beast::tcp_stream& stream, http::status status, unsigned version) {
-    http::response<http::string_body> res{status, version};
-    res.set(http::field::content_type, "text/plain");
-    if (status == http::status::upgrade_required) res.set(http::field::upgrade, "websocket");
-    res.keep_alive(false);
-    res.body() = std::string(http::obsolete_reason(status)) + "\n";
-    res.prepare_payload();
-    co_await http::async_write(stream, res, asio::as_tuple(asio::use_awaitable));
-    beast::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-}
-
-// One accepted TCP connection: its HTTP request is either refused or upgraded and served.
-asio::awaitable<void> serve_http(tcp::socket socket, std::shared_ptr<const Listener> listener) {
-    beast::tcp_stream stream(std::move(socket));
-    beast::flat_buffer buffer;
-    http::request_parser<http::empty_body> parser;
-    stream.expires_after(request_timeout);
-    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser,
-                                                    asio::as_tuple(asio::use_awaitable));
-    if (ec) co_return;
-    const auto& request = parser.get();
-
-    if (!websocket::is_upgrade(request)) {
-        co_await refuse(stream, http::status::upgrade_required, request.version());
-        co_return;
-    }
-    // A web page of another site must not drive the plugin, nor a rebound DNS name reach it.
-    if (!host_allowed(request[http::field::host], listener->port) ||
-        !origin_allowed(request, listener->allowed_origins)) {
-        co_await refuse(stream, http::status::forbidden, request.version());
-        co_return;
-    }
-
-    std::string client_id = client_id_from_target(request.target());
-    if (auto refusal = client_id_refusal(client_id)) {
-        co_await refuse(stream, *refusal, request.version());
-        co_return;
-    }
-
-    stream.expires_never();
-    WebSocket ws(std::move(stream));
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws.read_message_max(max_message_size);
-    auto [aec] = co_await ws.async_accept(request, asio::as_tuple(asio::use_awaitable));
-    if (aec) co_return;
-    // Serving starts with the token lookup in the host's stored document. Should the host never
-    // send it, the connection does not wait for good.
-    const bool loaded = co_await listener->settings_loaded->wait(listener->settings_wait);
-    if (!loaded) {
-        co_await ws.async_close(websocket::close_code::try_again_later,
-                                asio::as_tuple(asio::use_awaitable));
-        co_return;
-    }
-    co_await serve_connection(std::move(ws), std::move(client_id), listener->registry,
-                              listener->link, *listener->state);
 }
 
 }  // namespace
@@ -167,7 +86,7 @@ asio::awaitable<void> run_server(host::HostLink link,
             continue;
         }
         auto strand = socket.get_executor();
-        asio::co_spawn(strand, serve_http(std::move(socket), listener),
+        asio::co_spawn(strand, serve_http(beast::tcp_stream(std::move(socket)), listener),
                        async::report_failure("companion connection"));
     }
 }

@@ -24,8 +24,11 @@ inline constexpr std::size_t max_message_size = std::size_t{1} << 20;
 // order while forward_frames writes its requests. Frames that do not decode are skipped. A
 // client whose frame queue overflows (it does not read) is dropped with one line on standard
 // error.
-// Owns the socket; runs on the socket's strand; `state` outlives it.
-boost::asio::awaitable<void> serve_connection(WebSocket socket, std::string client_id,
+// Owns the socket; runs on the socket's strand; `state` outlives it. `Stream` is the layer
+// under the WebSocket: a beast::tcp_stream for the server's clients (WebSocket).
+template <class Stream>
+boost::asio::awaitable<void> serve_connection(boost::beast::websocket::stream<Stream> socket,
+                                              std::string client_id,
                                               std::shared_ptr<ClientRegistry> registry,
                                               host::HostLink link, shared::PluginState& state);
 
@@ -33,7 +36,15 @@ boost::asio::awaitable<void> serve_connection(WebSocket socket, std::string clie
 // prints "websocket send error: " and the reason on standard error, closes the queue and ends.
 // `socket` and `frames` outlive the call; runs on the socket's strand. `stopped` tells it that
 // the connection's reader has ended, so the frames left are dropped.
-boost::asio::awaitable<void> forward_frames(FrameQueue& frames, WebSocket& socket,
+template <class Stream>
+boost::asio::awaitable<void> forward_frames(FrameQueue& frames,
+                                            boost::beast::websocket::stream<Stream>& socket,
                                             const bool& stopped);
+
+// Compiled once, in connection.cpp; connection_impl.hpp holds the definitions for other streams.
+extern template boost::asio::awaitable<void> serve_connection(WebSocket, std::string,
+                                                              std::shared_ptr<ClientRegistry>,
+                                                              host::HostLink, shared::PluginState&);
+extern template boost::asio::awaitable<void> forward_frames(FrameQueue&, WebSocket&, const bool&);
 
 }  // namespace plugin::server
