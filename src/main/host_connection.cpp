@@ -30,9 +30,11 @@ using boost::system::error_code;
 asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port) {
     auto ex = co_await asio::this_coro::executor;
     if (port <= 0 || port > 65535) co_return std::nullopt;
+    // Resolved on this thread: nothing else waits at start, and "localhost" comes from the hosts
+    // file. An asynchronous resolve would start a thread of its own for it, which then stays.
     tcp::resolver resolver(ex);
-    auto [rec, endpoints] = co_await resolver.async_resolve("localhost", std::to_string(port),
-                                                            asio::as_tuple(asio::use_awaitable));
+    error_code rec;
+    const auto endpoints = resolver.resolve("localhost", std::to_string(port), rec);
     if (rec) co_return std::nullopt;
 
     for (const auto& entry : endpoints) {
