@@ -7,9 +7,12 @@
 //   and context switches while idle with the keys shown.
 //   With --compare PATH, the plugin executable PATH of another build (in its plugin folder, its
 //   bench folder beside that) is measured the same way in the same run, start runs interleaved.
+//   With --smaps, where each build's resident memory lies (from /proc/PID/smaps, mapping by
+//   mapping: each shared object, the heap, malloc arenas, thread stacks) is printed after the
+//   start, with the deck drawn and after the quick rounds.
 //   Run from the build folder:
 //   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
-//                       [--compare PATH]
+//                       [--compare PATH] [--smaps]
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -29,6 +32,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -61,14 +65,21 @@ long status_field_kb(int pid, const std::string& field) {
     return -1;
 }
 
-// User plus system CPU time of the whole process, in seconds.
-double cpu_seconds(int pid) {
+// User and system CPU time of the whole process, in seconds.
+struct CpuTime {
+    double user = 0, system = 0;
+    double total() const { return user + system; }
+};
+CpuTime cpu_time(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), {});
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     std::vector<std::string> fields{std::istream_iterator<std::string>(rest), {}};
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+    return {std::stod(fields[11]) / ticks, std::stod(fields[12]) / ticks};
+}
+double cpu_seconds(int pid) {
+    return cpu_time(pid).total();
 }
 
 // Context switches of every thread of the process: a thread that wakes adds to them.
@@ -86,6 +97,112 @@ long context_switches(int pid) {
         }
     }
     return total;
+}
+
+// One mapping of /proc/PID/smaps: its range, permissions, path and the fields in KiB.
+struct Mapping {
+    unsigned long begin = 0, end = 0;
+    std::string perms, path;
+    std::map<std::string, long> kb;
+};
+
+std::vector<Mapping> read_smaps(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<Mapping> maps;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        const auto dash = line.find('-');
+        // A field line is "Name:   value kB"; a mapping line begins with "begin-end ".
+        if (colon != std::string::npos && (dash == std::string::npos || colon < dash)) {
+            if (maps.empty()) continue;
+            std::istringstream value(line.substr(colon + 1));
+            long kb = 0;
+            if (value >> kb) maps.back().kb[line.substr(0, colon)] = kb;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string range, offset, device, inode;
+        Mapping m;
+        fields >> range >> m.perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, m.path);
+        m.begin = std::stoul(range.substr(0, range.find('-')), nullptr, 16);
+        m.end = std::stoul(range.substr(range.find('-') + 1), nullptr, 16);
+        maps.push_back(std::move(m));
+    }
+    return maps;
+}
+
+// What an anonymous mapping most likely is: a thread stack has a guard page right below it and
+// is the stack size long; a malloc arena's heap has its reserved, inaccessible rest right after
+// it.
+std::string anonymous_kind(const std::vector<Mapping>& maps, std::size_t i) {
+    const Mapping& m = maps[i];
+    const bool guard_below = i > 0 && maps[i - 1].end == m.begin && maps[i - 1].perms[0] == '-' &&
+                             maps[i - 1].path.empty() &&
+                             maps[i - 1].end - maps[i - 1].begin <= 65536;
+    const bool reserve_above = i + 1 < maps.size() && maps[i + 1].begin == m.end &&
+                               maps[i + 1].perms[0] == '-' && maps[i + 1].path.empty();
+    if (m.perms[0] == '-') return "[reserved, no access]";
+    if (guard_below) return "[thread stacks]";
+    if (reserve_above) return "[malloc arenas]";
+    return "[anonymous]";
+}
+
+// Resident memory grouped by what holds it, largest first, with the fields that tell code pages
+// (shared or private clean) from written ones (private dirty).
+std::string smaps_breakdown(int pid) {
+    const auto maps = read_smaps(pid);
+    struct Sum {
+        long rss = 0, referenced = 0, pss = 0, shared_clean = 0, private_clean = 0,
+             private_dirty = 0, size = 0;
+        int mappings = 0;
+    };
+    std::map<std::string, Sum> sums;
+    Sum total;
+    // The plugin's own executable by part: code, read-only data, relocated data.
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe");
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const Mapping& m = maps[i];
+        std::string name = m.path.empty() ? anonymous_kind(maps, i) : m.path;
+        if (name.find('/') != std::string::npos && name.front() == '/')
+            name = name.substr(name.rfind('/') + 1);
+        if (m.path == exe.string()) name += " " + m.perms;
+        auto field = [&](const char* f) {
+            auto it = m.kb.find(f);
+            return it == m.kb.end() ? 0L : it->second;
+        };
+        for (Sum* s : {&sums[name], &total}) {
+            s->rss += field("Rss");
+            s->referenced += field("Referenced");
+            s->pss += field("Pss");
+            s->shared_clean += field("Shared_Clean");
+            s->private_clean += field("Private_Clean");
+            s->private_dirty += field("Private_Dirty");
+            s->size += field("Size");
+            ++s->mappings;
+        }
+    }
+    std::vector<std::pair<std::string, Sum>> sorted(sums.begin(), sums.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+    std::ostringstream out;
+    char text[256];
+    std::snprintf(text, sizeof text, "  %-34s %8s %8s %8s %8s %8s %8s %9s %4s\n", "KiB", "Rss",
+                  "Refd", "Pss", "ShClean", "PrClean", "PrDirty", "Size", "maps");
+    out << text;
+    auto print = [&](const std::string& name, const Sum& s) {
+        std::snprintf(text, sizeof text, "  %-34s %8ld %8ld %8ld %8ld %8ld %8ld %9ld %4d\n",
+                      name.substr(0, 34).c_str(), s.rss, s.referenced, s.pss, s.shared_clean,
+                      s.private_clean, s.private_dirty, s.size, s.mappings);
+        out << text;
+    };
+    for (const auto& [name, s] : sorted)
+        if (s.rss > 0) print(name, s);
+    print("total", total);
+    std::snprintf(text, sizeof text, "  threads: %ld\n", status_field_kb(pid, "Threads"));
+    out << text;
+    return out.str();
 }
 
 constexpr std::size_t deck_keys = 32;
@@ -209,6 +326,7 @@ struct Options {
     int idle_seconds = 10;
     int rounds = 1000;
     int quick_rounds = 1000;
+    bool smaps = false;
 };
 
 // The figures of one build; negative where not measured.
@@ -216,16 +334,17 @@ struct Figures {
     std::vector<double> start_ms;
     std::vector<double> rss_start_kb;
     double key_us = -1, key_cpu_us = -1, key_url_bytes = -1, tile_us = -1, tile_cpu_us = -1;
-    double redraw_ms = -1, redraw_p90_ms = -1, redraw_cpu_ms = -1;
+    double redraw_ms = -1, redraw_p90_ms = -1, redraw_cpu_ms = -1, redraw_system_ms = -1;
     long rss_drawn_kb = -1, rss_100_kb = -1, rss_rounds_kb = -1;
     long hwm_quick_kb = -1, rss_quick_kb = -1;
     std::size_t quick_images = 0;
     double idle_cpu_s = -1;
     long idle_switches = -1;
+    std::string smaps_start, smaps_drawn, smaps_quick;
 };
 
 // One start: time to the registration frame, and resident memory once the plugin has settled.
-bool measure_start(const std::filesystem::path& exe, Figures& f) {
+bool measure_start(const std::filesystem::path& exe, bool smaps, Figures& f) {
     FakeHost host;
     const auto t0 = Clock::now();
     Plugin plugin(exe, host.port());
@@ -237,6 +356,7 @@ bool measure_start(const std::filesystem::path& exe, Figures& f) {
     host.send(host_event::did_receive_global_settings(boost::json::object{}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     f.rss_start_kb.push_back(static_cast<double>(status_field_kb(plugin.pid(), "VmRSS")));
+    if (smaps && f.smaps_start.empty()) f.smaps_start = smaps_breakdown(plugin.pid());
     host.close();
     return true;
 }
@@ -304,8 +424,9 @@ bool measure_deck(const std::filesystem::path& exe, const Options& options, Figu
     host.next_frame();
     if (!draw_deck(host)) return false;
     f.rss_drawn_kb = status_field_kb(plugin.pid(), "VmRSS");
+    if (options.smaps) f.smaps_drawn = smaps_breakdown(plugin.pid());
     std::vector<double> redraw_ms;
-    const double cpu_before = cpu_seconds(plugin.pid());
+    const CpuTime cpu_before = cpu_time(plugin.pid());
     for (int r = 1; r <= options.rounds; ++r) {
         const auto t0 = Clock::now();
         host.send(host_event::did_receive_global_settings(deck_settings(r)));
@@ -318,8 +439,11 @@ bool measure_deck(const std::filesystem::path& exe, const Options& options, Figu
             f.rss_100_kb = status_field_kb(plugin.pid(), "VmRSS");
     }
     // The plugin's own CPU per round: what a loaded machine inflates least.
-    if (options.rounds > 0)
-        f.redraw_cpu_ms = (cpu_seconds(plugin.pid()) - cpu_before) * 1000.0 / options.rounds;
+    if (options.rounds > 0) {
+        const CpuTime cpu_after = cpu_time(plugin.pid());
+        f.redraw_cpu_ms = (cpu_after.total() - cpu_before.total()) * 1000.0 / options.rounds;
+        f.redraw_system_ms = (cpu_after.system - cpu_before.system) * 1000.0 / options.rounds;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     f.rss_rounds_kb = status_field_kb(plugin.pid(), "VmRSS");
     if (!redraw_ms.empty()) {
@@ -337,6 +461,7 @@ bool measure_deck(const std::filesystem::path& exe, const Options& options, Figu
         if (frame->find("\"setImage\"") != std::string::npos) ++f.quick_images;
     f.hwm_quick_kb = status_field_kb(plugin.pid(), "VmHWM");
     f.rss_quick_kb = status_field_kb(plugin.pid(), "VmRSS");
+    if (options.smaps) f.smaps_quick = smaps_breakdown(plugin.pid());
 
     if (options.idle_seconds > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -368,13 +493,19 @@ void row(const std::string& figure, const std::vector<std::string>& cells) {
 int main(int argc, char** argv) {
     Options options;
     std::vector<std::filesystem::path> builds{PluginProcess::executable()};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--runs") options.runs = std::atoi(argv[i + 1]);
-        if (opt == "--idle-seconds") options.idle_seconds = std::atoi(argv[i + 1]);
-        if (opt == "--rounds") options.rounds = std::atoi(argv[i + 1]);
-        if (opt == "--quick-rounds") options.quick_rounds = std::atoi(argv[i + 1]);
-        if (opt == "--compare") builds.push_back(std::filesystem::absolute(argv[i + 1]));
+        if (opt == "--smaps") {
+            options.smaps = true;
+            continue;
+        }
+        if (i + 1 == argc) break;
+        ++i;
+        if (opt == "--runs") options.runs = std::atoi(argv[i]);
+        if (opt == "--idle-seconds") options.idle_seconds = std::atoi(argv[i]);
+        if (opt == "--rounds") options.rounds = std::atoi(argv[i]);
+        if (opt == "--quick-rounds") options.quick_rounds = std::atoi(argv[i]);
+        if (opt == "--compare") builds.push_back(std::filesystem::absolute(argv[i]));
     }
     std::vector<Figures> figures(builds.size());
 
@@ -385,7 +516,7 @@ int main(int argc, char** argv) {
     // Start runs interleaved, so that both builds see the same machine load.
     for (int r = 0; r < options.runs; ++r)
         for (std::size_t b = 0; b < builds.size(); ++b)
-            if (!measure_start(builds[b], figures[b])) return 1;
+            if (!measure_start(builds[b], options.smaps, figures[b])) return 1;
     for (std::size_t b = 0; b < builds.size(); ++b)
         if (!measure_deck(builds[b], options, figures[b])) return 1;
 
@@ -409,8 +540,9 @@ int main(int argc, char** argv) {
     each("32 keys redrawn after didReceiveGlobalSettings ms (p90)", [](const Figures& f) {
         return cell(f.redraw_ms, "%.2f") + " (" + cell(f.redraw_p90_ms, "%.2f") + ")";
     });
-    each("32 keys redrawn: the plugin's CPU ms per round (mean)",
-         [](const Figures& f) { return cell(f.redraw_cpu_ms, "%.2f"); });
+    each("32 keys redrawn: the plugin's CPU ms per round (system)", [](const Figures& f) {
+        return cell(f.redraw_cpu_ms, "%.2f") + " (" + cell(f.redraw_system_ms, "%.2f") + ")";
+    });
     each("start to registration frame ms (min)", [](const Figures& f) {
         return cell(median(f.start_ms), "%.2f") + " (" +
                cell(*std::min_element(f.start_ms.begin(), f.start_ms.end()), "%.2f") + ")";
@@ -433,6 +565,12 @@ int main(int argc, char** argv) {
         return cell(f.idle_cpu_s, "%.3f") + " / " +
                cell(static_cast<double>(f.idle_switches), "%.0f");
     });
+    for (std::size_t b = 0; options.smaps && b < builds.size(); ++b) {
+        std::printf("\n%s: resident memory by mapping\n", b == 0 ? "this build" : "compared");
+        std::printf(" after start\n%s", figures[b].smaps_start.c_str());
+        std::printf(" with 32 keys drawn\n%s", figures[b].smaps_drawn.c_str());
+        std::printf(" after the quick rounds\n%s", figures[b].smaps_quick.c_str());
+    }
     std::printf("(%d starts, %d paced rounds, %d quick rounds, %d s idle; load average %s)\n",
                 options.runs, options.rounds, options.quick_rounds, options.idle_seconds, [] {
                     std::ifstream in("/proc/loadavg");

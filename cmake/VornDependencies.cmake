@@ -30,9 +30,39 @@ function(vorn_dependency name)
 endfunction()
 
 # Boost 1.81 or later: Asio with C++20 coroutines and awaitable operators, Beast, JSON, URL.
-find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
-find_package(OpenSSL 3 REQUIRED)
+# An optimised build links Boost's compiled libraries and OpenSSL statically where the installer
+# ships static libraries: the plugin then loads four shared objects less at start, and only the
+# parts it uses take memory. Other builds (debug, sanitizers) and installers without static
+# libraries take the shared ones.
 find_package(Threads REQUIRED)
+set(VORN_STATIC_LIBRARIES OFF)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(VORN_STATIC_LIBRARIES ON)
+endif()
+set(Boost_USE_STATIC_LIBS ${VORN_STATIC_LIBRARIES})
+find_package(Boost 1.81 CONFIG QUIET COMPONENTS json url)
+if(NOT Boost_FOUND)
+    set(Boost_USE_STATIC_LIBS OFF)
+    find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
+endif()
+set(OPENSSL_USE_STATIC_LIBS ${VORN_STATIC_LIBRARIES})
+# A build folder configured before kept the libraries it found then.
+foreach(cached OPENSSL_SSL_LIBRARY OPENSSL_CRYPTO_LIBRARY)
+    if(${cached})
+        string(REGEX MATCH "\\${CMAKE_STATIC_LIBRARY_SUFFIX}$" cached_static "${${cached}}")
+        if(VORN_STATIC_LIBRARIES AND NOT cached_static OR NOT VORN_STATIC_LIBRARIES AND cached_static)
+            unset(${cached} CACHE)
+        endif()
+    endif()
+endforeach()
+find_package(OpenSSL 3 QUIET)
+if(NOT OPENSSL_FOUND)
+    set(OPENSSL_USE_STATIC_LIBS FALSE)
+    unset(OPENSSL_SSL_LIBRARY CACHE)
+    unset(OPENSSL_CRYPTO_LIBRARY CACHE)
+    find_package(OpenSSL 3 REQUIRED)
+endif()
+message(STATUS "Boost static: ${Boost_USE_STATIC_LIBS}; OpenSSL: ${OPENSSL_CRYPTO_LIBRARY}")
 
 vorn_dependency(cairo PKG_CONFIG cairo
     PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)

@@ -49,11 +49,49 @@ std::string set_title(std::string_view context, std::string_view title) {
             {"title", title}, {"image", nullptr}, {"target", nullptr}, {"state", nullptr}});
 }
 
+namespace {
+
+// Whether the serializer writes `text` as it is: printable ASCII without the quote and the
+// backslash. Every byte is looked at (no early exit), which lets the compiler check 16 at once.
+bool needs_no_escape(std::string_view text) {
+    unsigned char escaped = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        escaped |= static_cast<unsigned char>((static_cast<unsigned char>(c - 0x20) >= 0x5f) |
+                                              (c == '"') | (c == '\\'));
+    }
+    return escaped == 0;
+}
+
+}  // namespace
+
 std::string set_image(std::string_view context, const std::optional<std::string>& image) {
-    json::value img = image ? json::value(*image) : json::value(nullptr);
-    return with_payload(
-        "setImage", context,
-        json::object{{"title", nullptr}, {"image", img}, {"target", nullptr}, {"state", nullptr}});
+    // Written straight into one string of the final size: an image is a data URL of some 20 KB,
+    // which a JSON value would copy twice before the serializer copies it into a string grown by
+    // doubling.
+    constexpr std::string_view head = R"({"event":"setImage","context":)";
+    constexpr std::string_view title = R"(,"payload":{"title":null,"image":)";
+    constexpr std::string_view tail = R"(,"target":null,"state":null}})";
+    const std::string context_text = json::serialize(json::string_view(context));
+    const std::string image_text = !image ? std::string("null")
+                                   : needs_no_escape(*image)
+                                       ? std::string()
+                                       : json::serialize(json::string_view(*image));
+    std::string frame;
+    frame.reserve(head.size() + context_text.size() + title.size() + tail.size() +
+                  (image_text.empty() ? image->size() + 2 : image_text.size()));
+    frame += head;
+    frame += context_text;
+    frame += title;
+    if (image_text.empty()) {
+        frame += '"';
+        frame += *image;
+        frame += '"';
+    } else {
+        frame += image_text;
+    }
+    frame += tail;
+    return frame;
 }
 
 std::string set_state(std::string_view context, std::int32_t state) {

@@ -27,12 +27,21 @@ namespace websocket = beast::websocket;
 using asio::ip::tcp;
 using boost::system::error_code;
 
+namespace {
+
+// What the socket masks and writes at once: the size of a large key image's whole frame.
+constexpr std::size_t write_buffer = 32 * 1024;
+
+}  // namespace
+
 asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port) {
     auto ex = co_await asio::this_coro::executor;
     if (port <= 0 || port > 65535) co_return std::nullopt;
+    // Resolved on this thread: nothing else waits at start, and "localhost" comes from the hosts
+    // file. An asynchronous resolve would start a thread of its own for it, which then stays.
     tcp::resolver resolver(ex);
-    auto [rec, endpoints] = co_await resolver.async_resolve("localhost", std::to_string(port),
-                                                            asio::as_tuple(asio::use_awaitable));
+    error_code rec;
+    const auto endpoints = resolver.resolve("localhost", std::to_string(port), rec);
     if (rec) co_return std::nullopt;
 
     for (const auto& entry : endpoints) {
@@ -42,6 +51,9 @@ asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port) {
         if (cec) continue;
         beast::get_lowest_layer(socket).socket().set_option(tcp::no_delay(true));
         socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        // A key image (some 20 KB) goes out as one frame, masked and written at once, rather than
+        // as 4 KB fragments each masked and written apart.
+        socket.write_buffer_bytes(write_buffer);
         auto [hec] = co_await socket.async_handshake("localhost:" + std::to_string(port), "/",
                                                      asio::as_tuple(asio::use_awaitable));
         if (hec) continue;

@@ -107,6 +107,11 @@ TEST(HostCommands, WritesMembersInOrderWithNulls) {
          R"({"event":"setImage","context":"C","payload":{"title":null,"image":"data:image/png;base64,AAAA","target":null,"state":null}})"},
         {commands::set_image("C", std::nullopt),
          R"({"event":"setImage","context":"C","payload":{"title":null,"image":null,"target":null,"state":null}})"},
+        // Texts that need escapes, in the context and in the image.
+        {commands::set_image("C\"\\", std::string("a\"b\\c\n\x01\x7f\xc3\xa9/")),
+         R"({"event":"setImage","context":"C\"\\","payload":{"title":null,"image":"a\"b\\c\n\u0001)"
+         "\x7f\xc3\xa9"
+         R"(/","target":null,"state":null}})"},
         {commands::set_state("C", 1),
          R"({"event":"setState","context":"C","payload":{"state":1}})"},
         {commands::set_state("C", -2147483647 - 1),
