@@ -63,3 +63,32 @@ else()
     target_include_directories(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_INCLUDE_DIR})
     target_link_libraries(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_LIBRARY})
 endif()
+
+# vorn_static_first(<name> HEADER <header> NAMES <library names, static first>
+#                   [PACKAGE <find_package arguments>] [TARGETS <targets, static first>])
+# A library linked statically where the installer ships a static one (one shared object less to
+# load at start), else shared; one target vorn::<name>.
+function(vorn_static_first name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "HEADER" "NAMES;PACKAGE;TARGETS")
+    add_library(vorn::${name} INTERFACE IMPORTED GLOBAL)
+    if(ARG_PACKAGE)
+        find_package(${ARG_PACKAGE} QUIET)
+        foreach(candidate IN LISTS ARG_TARGETS)
+            if(TARGET ${candidate})
+                target_link_libraries(vorn::${name} INTERFACE ${candidate})
+                message(STATUS "${name}: ${candidate}")
+                return()
+            endif()
+        endforeach()
+    endif()
+    find_path(VORN_${name}_INCLUDE_DIR ${ARG_HEADER} REQUIRED)
+    find_library(VORN_${name}_LIBRARY NAMES ${ARG_NAMES} REQUIRED)
+    target_include_directories(vorn::${name} INTERFACE ${VORN_${name}_INCLUDE_DIR})
+    target_link_libraries(vorn::${name} INTERFACE ${VORN_${name}_LIBRARY})
+    message(STATUS "${name}: ${VORN_${name}_LIBRARY}")
+endfunction()
+
+# JPEG icons: TurboJPEG, which reports errors by return value.
+vorn_static_first(turbojpeg HEADER turbojpeg.h NAMES libturbojpeg.a turbojpeg
+    PACKAGE libjpeg-turbo CONFIG
+    TARGETS libjpeg-turbo::turbojpeg-static libjpeg-turbo::turbojpeg)
