@@ -34,6 +34,7 @@ find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
 find_package(OpenSSL 3 REQUIRED)
 find_package(Threads REQUIRED)
 
+# The deck simulator's drawing (the plugin draws with pixman and FreeType).
 vorn_dependency(cairo PKG_CONFIG cairo
     PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)
 vorn_dependency(freetype PKG_CONFIG freetype2
@@ -44,8 +45,6 @@ vorn_dependency(spng PKG_CONFIG spng
     PACKAGE SPNG CONFIG TARGETS spng::spng spng::spng_static)
 vorn_dependency(jpeg PKG_CONFIG libjpeg
     PACKAGE JPEG TARGETS JPEG::JPEG)
-vorn_dependency(webp PKG_CONFIG libwebp
-    PACKAGE WebP CONFIG TARGETS WebP::webp)
 
 # The PNG encoder's deflate, linked statically where the installer ships a static library: small,
 # and one shared object less to load at start. zlib writes the reused leading rows of a key image
@@ -64,12 +63,13 @@ else()
     target_link_libraries(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_LIBRARY})
 endif()
 
-# vorn_static_first(<name> HEADER <header> NAMES <library names, static first>
+# vorn_static_first(<name> HEADER <header> [SUFFIX <include subfolder>]
+#                   NAMES <library names, static first>
 #                   [PACKAGE <find_package arguments>] [TARGETS <targets, static first>])
 # A library linked statically where the installer ships a static one (one shared object less to
 # load at start), else shared; one target vorn::<name>.
 function(vorn_static_first name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "HEADER" "NAMES;PACKAGE;TARGETS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "HEADER;SUFFIX" "NAMES;PACKAGE;TARGETS")
     add_library(vorn::${name} INTERFACE IMPORTED GLOBAL)
     if(ARG_PACKAGE)
         find_package(${ARG_PACKAGE} QUIET)
@@ -81,7 +81,7 @@ function(vorn_static_first name)
             endif()
         endforeach()
     endif()
-    find_path(VORN_${name}_INCLUDE_DIR ${ARG_HEADER} REQUIRED)
+    find_path(VORN_${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_SUFFIX} REQUIRED)
     find_library(VORN_${name}_LIBRARY NAMES ${ARG_NAMES} REQUIRED)
     target_include_directories(vorn::${name} INTERFACE ${VORN_${name}_INCLUDE_DIR})
     target_link_libraries(vorn::${name} INTERFACE ${VORN_${name}_LIBRARY})
@@ -92,3 +92,12 @@ endfunction()
 vorn_static_first(turbojpeg HEADER turbojpeg.h NAMES libturbojpeg.a turbojpeg
     PACKAGE libjpeg-turbo CONFIG
     TARGETS libjpeg-turbo::turbojpeg-static libjpeg-turbo::turbojpeg)
+
+# Scaled image drawing of the key images: pixman, the compositor underneath Cairo's image
+# surfaces, without Cairo's X11, xcb and fontconfig.
+vorn_static_first(pixman HEADER pixman.h SUFFIX pixman-1 NAMES libpixman-1.a pixman-1
+    PACKAGE pixman CONFIG TARGETS pixman::pixman)
+
+# WebP icons.
+vorn_static_first(webp HEADER webp/decode.h NAMES libwebp.a webp
+    PACKAGE WebP CONFIG TARGETS WebP::webp)

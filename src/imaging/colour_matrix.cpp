@@ -73,13 +73,8 @@ struct OpaqueMatrix {
 
 }  // namespace
 
-void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    if (!data) return;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+void apply_colour_matrix(RasterSurface& surface, const ColourMatrix& matrix) {
+    const int width = surface.width(), height = surface.height();
 
     constexpr float unit = 1.0f / 255.0f;
     // Most pixels of an icon are opaque: nothing to unpremultiply, integer arithmetic.
@@ -88,8 +83,7 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
     std::uint32_t last_in = 0;
     std::uint32_t last_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
     for (int y = 0; y < height; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        std::uint32_t* row = surface.row(y);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             if (p == last_in) {
@@ -112,7 +106,6 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
             row[x] = last_out;
         }
     }
-    cairo_surface_mark_dirty(surface);
 }
 
 Argb apply_colour_matrix(Argb colour, const ColourMatrix& matrix) {

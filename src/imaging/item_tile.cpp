@@ -1,6 +1,5 @@
 #include "imaging/item_tile.hpp"
 
-#include "files/fatal.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/colour_matrix.hpp"
 #include "imaging/data_url.hpp"
@@ -12,7 +11,6 @@ namespace plugin::imaging {
 
 using files::EQUIPPED_MARK_PNG;
 using files::EXOTIC_FRAME_PNG;
-using files::fatal;
 using files::LEGENDARY_FRAME_PNG;
 
 namespace {
@@ -30,7 +28,7 @@ struct Kept {
 
     explicit Kept(const std::string& bytes)
         : plain(decode_shipped_image(bytes)), grey(decode_shipped_image(bytes)) {
-        apply_colour_matrix(grey.surface(), GRAYSCALE_MATRIX);
+        apply_colour_matrix(*grey.surface(), GRAYSCALE_MATRIX);
     }
     const Image& in(bool grey_mode) const { return grey_mode ? grey : plain; }
 };
@@ -62,7 +60,7 @@ const Image& badge_shadow() {
 }
 
 // Draws a kept image into `rect`: blended pixel for pixel when it fits the rectangle exactly at
-// whole pixels, else drawn from a copy of its own.
+// whole pixels, else scaled (its pixels only read).
 void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
     const int left = static_cast<int>(rect.left), top = static_cast<int>(rect.top);
     if (static_cast<float>(left) == rect.left && static_cast<float>(top) == rect.top &&
@@ -71,11 +69,9 @@ void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
         blend_image_at(canvas, image, left, top);
         return;
     }
-    Surface copy = copy_surface(image.surface());
-    if (!copy) fatal("no surface!");
     Paint plain;
     plain.anti_alias = canvas.paint.anti_alias;
-    draw_image(canvas, Image(std::move(copy)), rect, plain);
+    draw_image(canvas, image, rect, plain);
 }
 
 }  // namespace

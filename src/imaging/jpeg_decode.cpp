@@ -32,19 +32,16 @@ Surface decode_jpeg(std::string_view bytes, int max_side) {
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return nullptr;
     Surface surface = make_surface(width, height);
     if (!surface) return nullptr;
-    cairo_surface_flush(surface.get());
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr int format = TJPF_BGRA;
 #else
     constexpr int format = TJPF_ARGB;
 #endif
     // Warnings (a truncated scan, say) still give the pixels decoded; errors give none.
-    if (tjDecompress2(handle, data, size, cairo_image_surface_get_data(surface.get()), width,
-                      cairo_image_surface_get_stride(surface.get()), height, format,
-                      TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2(handle, data, size, reinterpret_cast<unsigned char*>(surface->data()), width,
+                      width * 4, height, format, TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(handle) == TJERR_FATAL)
         return nullptr;
-    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 

@@ -29,6 +29,10 @@ Library& library() {
 
 }  // namespace
 
+FT_Library freetype_library() {
+    return library().handle;
+}
+
 struct Typeface::Parts {
     std::shared_ptr<const std::string> bytes;
     FT_Face face = nullptr;
