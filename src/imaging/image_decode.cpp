@@ -51,7 +51,7 @@ Surface decode_png(std::string_view bytes) {
         return nullptr;
 
     const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
-    Surface surface = make_surface(width, height);
+    Surface surface = make_surface_for_overwrite(width, height);
     if (!surface) return nullptr;
     const std::uint8_t* in = rgba.get();
     for (int y = 0; y < height; ++y) {
@@ -79,7 +79,7 @@ Surface decode_webp(std::string_view bytes) {
     if (config.input.has_animation || config.input.width > max_image_side ||
         config.input.height > max_image_side)
         return nullptr;
-    Surface surface = make_surface(config.input.width, config.input.height);
+    Surface surface = make_surface_for_overwrite(config.input.width, config.input.height);
     if (!surface) return nullptr;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     config.output.colorspace = MODE_bgrA;

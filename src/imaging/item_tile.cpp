@@ -22,24 +22,14 @@ constexpr Rect element_rect{68.8f, 68.3f, 85.8f, 85.3f};
 // The tiles are photo-like: the sub filter makes them smaller and faster to encode.
 constexpr PngOptions tile_png{1, PngFilter::sub};
 
-// A shipped image decoded once, and its grey form; shared by every tile, so only blended.
-struct Kept {
-    Image plain, grey;
-
-    explicit Kept(const std::string& bytes)
-        : plain(decode_shipped_image(bytes)), grey(decode_shipped_image(bytes)) {
-        apply_colour_matrix(*grey.surface(), GRAYSCALE_MATRIX);
-    }
-    const Image& in(bool grey_mode) const { return grey_mode ? grey : plain; }
-};
-
-const Kept& exotic_frame() {
-    static const Kept kept(EXOTIC_FRAME_PNG());
-    return kept;
+// The shipped images are decoded once and shared by every tile, so only read.
+const Image& exotic_frame() {
+    static const Image image = decode_shipped_image(EXOTIC_FRAME_PNG());
+    return image;
 }
-const Kept& legendary_frame() {
-    static const Kept kept(LEGENDARY_FRAME_PNG());
-    return kept;
+const Image& legendary_frame() {
+    static const Image image = decode_shipped_image(LEGENDARY_FRAME_PNG());
+    return image;
 }
 const Image& equipped_mark() {
     static const Image image = decode_shipped_image(EQUIPPED_MARK_PNG());
@@ -78,9 +68,8 @@ void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
 
 std::optional<std::string> ItemTile::compose() const {
     const bool grey = !at_hand && grey_mode;
-    const Image& frame = (exotic ? exotic_frame() : legendary_frame()).in(grey);
+    const Image& frame = exotic ? exotic_frame() : legendary_frame();
     KeyCanvas canvas = new_item_canvas();
-    if (grey) canvas.paint.colour_filter = GRAYSCALE_MATRIX;
     clear_canvas(canvas, 0);
 
     const auto icon_image = decode_image(icon);
@@ -95,9 +84,15 @@ std::optional<std::string> ItemTile::compose() const {
 
     draw_kept(canvas, frame, item_rect);
 
+    // Grey mode greys icon, overlay and frame: the colour filter of each of their draws, applied
+    // once to what they drew together. A colour matrix without constants, whose rows keep
+    // components within 0..1, is linear in premultiplied pixels and so gives the same as
+    // filtering each layer before blending it (within rounding).
+    if (grey) apply_colour_matrix(*canvas.surface, GRAYSCALE_MATRIX);
+
     if (element)
         if (const auto badge = decode_image(*element)) {
-            canvas.paint.colour_filter.reset();  // the badge is never grey
+            // The badge is never grey.
             blend_image_at(canvas, badge_shadow(), 0, 0);
             canvas.paint.colour = 0xFF000000;
             draw_image(canvas, *badge, element_rect, canvas.paint);

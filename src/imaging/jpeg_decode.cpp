@@ -30,7 +30,7 @@ Surface decode_jpeg(std::string_view bytes, int max_side) {
     if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colour_space) != 0)
         return nullptr;
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return nullptr;
-    Surface surface = make_surface(width, height);
+    Surface surface = make_surface_for_overwrite(width, height);
     if (!surface) return nullptr;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr int format = TJPF_BGRA;

@@ -5,17 +5,23 @@
 
 namespace plugin::imaging {
 
-Surface make_surface(int width, int height) {
+Surface make_surface_for_overwrite(int width, int height) {
     if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side)
         return nullptr;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]());
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
     if (!pixels) return nullptr;
     return Surface(new (std::nothrow) RasterSurface(width, height, std::move(pixels)));
 }
 
+Surface make_surface(int width, int height) {
+    Surface surface = make_surface_for_overwrite(width, height);
+    if (surface) std::fill_n(surface->data(), surface->size(), 0u);
+    return surface;
+}
+
 Surface copy_surface(const RasterSurface& surface) {
-    Surface copy = make_surface(surface.width(), surface.height());
+    Surface copy = make_surface_for_overwrite(surface.width(), surface.height());
     if (copy) std::copy_n(surface.data(), surface.size(), copy->data());
     return copy;
 }

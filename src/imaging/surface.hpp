@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    friend std::unique_ptr<RasterSurface> make_surface(int width, int height);
+    friend std::unique_ptr<RasterSurface> make_surface_for_overwrite(int width, int height);
     RasterSurface(int width, int height, std::unique_ptr<std::uint32_t[]> pixels)
         : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
@@ -57,6 +57,9 @@ inline constexpr int max_surface_side = 32767;
 // A fully transparent width × height surface; null when it cannot be made (no memory, a side of
 // 0 or beyond `max_surface_side`).
 Surface make_surface(int width, int height);
+
+// The same with its pixels not yet set, for a caller that writes every one of them (a decoder).
+Surface make_surface_for_overwrite(int width, int height);
 
 // A copy of the pixels of `surface` (read only: the source may be shared between tasks); null
 // when it cannot be made.
