@@ -1,5 +1,8 @@
 #include "imaging/item_tile.hpp"
 
+#include <algorithm>
+
+#include "files/fatal.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/colour_matrix.hpp"
 #include "imaging/data_url.hpp"
@@ -11,6 +14,7 @@ namespace plugin::imaging {
 
 using files::EQUIPPED_MARK_PNG;
 using files::EXOTIC_FRAME_PNG;
+using files::fatal;
 using files::LEGENDARY_FRAME_PNG;
 
 namespace {
@@ -38,15 +42,33 @@ const Image& equipped_mark() {
 
 // The element badge's shadow: a translucent black disc blurred with sigma 8, the same on every
 // tile, so drawn once.
-const Image& badge_shadow() {
-    static const Image image = [] {
+// Kept as the part of the tile it darkens, and where that part lies.
+struct Shadow {
+    Image image;
+    int left = 0, top = 0;
+};
+
+const Shadow& badge_shadow() {
+    static const Shadow shadow = [] {
         KeyCanvas canvas = new_item_canvas();
         canvas.paint.colour = 0xE1000000;
         canvas.paint.blur_sigma = 8.0f;
         draw_circle(canvas, 76.8f, 76.8f, 13.2f, canvas.paint);
-        return Image(std::move(canvas.surface));
+        const RasterSurface& tile = *canvas.surface;
+        int left = tile.width(), top = tile.height(), right = 0, bottom = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                if (tile.row(y)[x] != 0) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+        Surface part = make_surface(std::max(1, right - left), std::max(1, bottom - top));
+        if (!part) fatal("no surface!");
+        for (int y = top; y < bottom; ++y)
+            std::copy(tile.row(y) + left, tile.row(y) + right, part->row(y - top));
+        return Shadow{Image(std::move(part)), left, top};
     }();
-    return image;
+    return shadow;
 }
 
 // Draws a kept image into `rect`: blended pixel for pixel when it fits the rectangle exactly at
@@ -93,7 +115,8 @@ std::optional<std::string> ItemTile::compose() const {
     if (element)
         if (const auto badge = decode_image(*element)) {
             // The badge is never grey.
-            blend_image_at(canvas, badge_shadow(), 0, 0);
+            const Shadow& shadow = badge_shadow();
+            blend_image_at(canvas, shadow.image, shadow.left, shadow.top);
             canvas.paint.colour = 0xFF000000;
             draw_image(canvas, *badge, element_rect, canvas.paint);
         }
