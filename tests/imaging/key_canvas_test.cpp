@@ -277,6 +277,31 @@ TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
     EXPECT_EQ(pixel(s, 2, 2), 0xFF363636u);
 }
 
+TEST(DrawImage, EdgesOffThePixelGridAreCoveredInPartOnlyWithAntiAliasing) {
+    const auto image = decode_image(test::png_bytes({1, 1, {0xFF000000}}));
+    ASSERT_TRUE(image);
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 40);
+    Paint paint;
+    paint.anti_alias = true;
+    // Three quarters of column 10 and half of column 20 are inside; rows 5 to 8 whole.
+    draw_image(canvas, *image, Rect{10.25f, 5, 20.5f, 9}, paint);
+    const RasterSurface* s = canvas.surface.get();
+    EXPECT_EQ(pixel(s, 9, 6), 0u);
+    EXPECT_NEAR(static_cast<int>(pixel(s, 10, 6) >> 24), 191, 2);
+    EXPECT_EQ(pixel(s, 15, 6), 0xFF000000u);
+    EXPECT_NEAR(static_cast<int>(pixel(s, 20, 6) >> 24), 128, 2);
+    EXPECT_EQ(pixel(s, 21, 6), 0u);
+    EXPECT_EQ(pixel(s, 15, 9), 0u);
+
+    // Without anti-aliasing each edge goes to the nearest pixel boundary (halves down).
+    paint.anti_alias = false;
+    draw_image(canvas, *image, Rect{10.25f, 20, 20.5f, 24}, paint);
+    EXPECT_EQ(pixel(s, 9, 21), 0u);
+    EXPECT_EQ(pixel(s, 10, 21), 0xFF000000u);
+    EXPECT_EQ(pixel(s, 19, 21), 0xFF000000u);
+    EXPECT_EQ(pixel(s, 20, 21), 0u);
+}
+
 TEST(CenterX, CentresAWidthOnTheKey) {
     struct Case {
         float width, x;
