@@ -23,12 +23,14 @@ void Paint::set_alpha(float alpha) {
 
 namespace {
 
-// A transparent canvas with the canvas paint and the typeface.
-KeyCanvas blank_canvas(int side) {
+// A transparent canvas with the canvas paint and the typeface; with `overwritten`, its pixels
+// are left unset for the caller to write every one of them.
+KeyCanvas blank_canvas(int side, bool overwritten = false) {
     auto typeface = Typeface::of_file("./GothamBold.ttf");
     if (!typeface) fatal("failed to load the typeface ./GothamBold.ttf");
 
-    Surface surface = make_surface(side, side);
+    Surface surface =
+        overwritten ? make_surface_for_overwrite(side, side) : make_surface(side, side);
     if (!surface) fatal("no surface!");
 
     Paint paint;
@@ -62,7 +64,9 @@ KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_
                      int side) {
     std::shared_ptr<const Image> kept;
     if (path) kept = cached_plugin_image(*path);
-    KeyCanvas canvas = blank_canvas(side);
+    // A kept background of the canvas's size is copied over every pixel.
+    const bool copied = kept && kept->width() == side && kept->height() == side;
+    KeyCanvas canvas = blank_canvas(side, copied);
     if (kept) {
         draw_kept_background(canvas, kept);
     } else if (bytes) {
