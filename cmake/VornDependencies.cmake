@@ -64,6 +64,7 @@ if(NOT OPENSSL_FOUND)
 endif()
 message(STATUS "Boost static: ${Boost_USE_STATIC_LIBS}; OpenSSL: ${OPENSSL_CRYPTO_LIBRARY}")
 
+# The deck simulator's drawing (the plugin draws with pixman and FreeType).
 vorn_dependency(cairo PKG_CONFIG cairo
     PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)
 vorn_dependency(freetype PKG_CONFIG freetype2
@@ -74,8 +75,6 @@ vorn_dependency(spng PKG_CONFIG spng
     PACKAGE SPNG CONFIG TARGETS spng::spng spng::spng_static)
 vorn_dependency(jpeg PKG_CONFIG libjpeg
     PACKAGE JPEG TARGETS JPEG::JPEG)
-vorn_dependency(webp PKG_CONFIG libwebp
-    PACKAGE WebP CONFIG TARGETS WebP::webp)
 
 # The PNG encoder's deflate, linked statically where the installer ships a static library: small,
 # and one shared object less to load at start. zlib writes the reused leading rows of a key image
@@ -93,3 +92,42 @@ else()
     target_include_directories(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_INCLUDE_DIR})
     target_link_libraries(vorn::libdeflate INTERFACE ${VORN_LIBDEFLATE_LIBRARY})
 endif()
+
+# vorn_static_first(<name> HEADER <header> [SUFFIX <include subfolder>]
+#                   NAMES <library names, static first>
+#                   [PACKAGE <find_package arguments>] [TARGETS <targets, static first>])
+# A library linked statically where the installer ships a static one (one shared object less to
+# load at start), else shared; one target vorn::<name>.
+function(vorn_static_first name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "HEADER;SUFFIX" "NAMES;PACKAGE;TARGETS")
+    add_library(vorn::${name} INTERFACE IMPORTED GLOBAL)
+    if(ARG_PACKAGE)
+        find_package(${ARG_PACKAGE} QUIET)
+        foreach(candidate IN LISTS ARG_TARGETS)
+            if(TARGET ${candidate})
+                target_link_libraries(vorn::${name} INTERFACE ${candidate})
+                message(STATUS "${name}: ${candidate}")
+                return()
+            endif()
+        endforeach()
+    endif()
+    find_path(VORN_${name}_INCLUDE_DIR ${ARG_HEADER} PATH_SUFFIXES ${ARG_SUFFIX} REQUIRED)
+    find_library(VORN_${name}_LIBRARY NAMES ${ARG_NAMES} REQUIRED)
+    target_include_directories(vorn::${name} INTERFACE ${VORN_${name}_INCLUDE_DIR})
+    target_link_libraries(vorn::${name} INTERFACE ${VORN_${name}_LIBRARY})
+    message(STATUS "${name}: ${VORN_${name}_LIBRARY}")
+endfunction()
+
+# JPEG icons: TurboJPEG, which reports errors by return value.
+vorn_static_first(turbojpeg HEADER turbojpeg.h NAMES libturbojpeg.a turbojpeg
+    PACKAGE libjpeg-turbo CONFIG
+    TARGETS libjpeg-turbo::turbojpeg-static libjpeg-turbo::turbojpeg)
+
+# Scaled image drawing of the key images: pixman, the compositor underneath Cairo's image
+# surfaces, without Cairo's X11, xcb and fontconfig.
+vorn_static_first(pixman HEADER pixman.h SUFFIX pixman-1 NAMES libpixman-1.a pixman-1
+    PACKAGE pixman CONFIG TARGETS pixman::pixman)
+
+# WebP icons.
+vorn_static_first(webp HEADER webp/decode.h NAMES libwebp.a webp
+    PACKAGE WebP CONFIG TARGETS WebP::webp)

@@ -1,8 +1,6 @@
 // Image decoding on arbitrary bytes (PNG, JPEG and WebP, told apart by their signature): never
 // crashes or overruns, and every image it gives is a valid premultiplied ARGB32 surface within the
 // size limit; JPEG images are opaque.
-#include <cairo.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,20 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool webp = bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP";
     FUZZ_CHECK(png || jpeg || webp);
 
-    cairo_surface_t* surface = image->surface();
-    FUZZ_CHECK(cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS);
-    FUZZ_CHECK(cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32);
+    const plugin::imaging::RasterSurface* surface = image->surface();
+    FUZZ_CHECK(surface && surface->data());
     const int width = image->width(), height = image->height();
     FUZZ_CHECK(width >= 1 && width <= plugin::imaging::max_image_side);
     FUZZ_CHECK(height >= 1 && height <= plugin::imaging::max_image_side);
 
-    cairo_surface_flush(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    FUZZ_CHECK(pixels && stride >= 4 * width);
+    FUZZ_CHECK(surface->width() == width && surface->height() == height);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        const std::uint32_t* row = surface->row(y);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x], a = p >> 24;
             FUZZ_CHECK(((p >> 16) & 0xFF) <= a && ((p >> 8) & 0xFF) <= a && (p & 0xFF) <= a);

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build pkg-config ccache
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libssl-dev libcairo2-dev libfreetype-dev libharfbuzz-dev
-  libspng-dev libjpeg62-turbo-dev libwebp-dev libdeflate-dev zlib1g-dev
+  libssl-dev libcairo2-dev libpixman-1-dev libfreetype-dev libharfbuzz-dev
+  libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev libdeflate-dev zlib1g-dev
 )
 node=false
 for part in "$@"; do

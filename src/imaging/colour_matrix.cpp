@@ -71,15 +71,54 @@ struct OpaqueMatrix {
     }
 };
 
+// A matrix that keeps alpha and mixes red, green and blue with non-negative weights summing to
+// at most 1, without constants (a grey filter): its results never need clamping, so it is linear
+// in premultiplied components and applies to them directly, whatever the alpha.
+struct LinearMatrix {
+    std::int64_t k[3][3]{};
+    bool applies = true;
+    bool grey = false;
+
+    explicit LinearMatrix(const ColourMatrix& m) {
+        constexpr std::array<float, 5> keep_alpha{0, 0, 0, 1, 0};
+        applies = std::equal(keep_alpha.begin(), keep_alpha.end(), m.begin() + 15);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const float* row = &m[i * 5];
+            applies = applies && row[3] == 0 && row[4] == 0 && row[0] >= 0 && row[1] >= 0 &&
+                      row[2] >= 0 && row[0] + row[1] + row[2] <= 1.0f;
+            for (std::size_t j = 0; j < 3; ++j)
+                k[i][j] = static_cast<std::int64_t>(std::llround(row[j] * 65536.0));
+        }
+        grey = std::equal(k[0], k[0] + 3, k[1]) && std::equal(k[0], k[0] + 3, k[2]);
+    }
+
+    std::uint32_t channel(int i, std::int64_t r, std::int64_t g, std::int64_t b) const {
+        const auto* c = k[i];
+        return static_cast<std::uint32_t>(
+            std::min<std::int64_t>((c[0] * r + c[1] * g + c[2] * b + 32768) >> 16, 255));
+    }
+
+    void apply(RasterSurface& surface) const {
+        std::uint32_t* p = surface.data();
+        for (std::size_t n = surface.size(); n > 0; --n, ++p) {
+            const std::uint32_t v = *p;
+            const std::int64_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            const std::uint32_t first = channel(0, r, g, b);
+            const std::uint32_t second = grey ? first : channel(1, r, g, b);
+            const std::uint32_t third = grey ? first : channel(2, r, g, b);
+            *p = (v & 0xFF000000u) | first << 16 | second << 8 | third;
+        }
+    }
+};
+
 }  // namespace
 
-void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    if (!data) return;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+void apply_colour_matrix(RasterSurface& surface, const ColourMatrix& matrix) {
+    if (const LinearMatrix linear(matrix); linear.applies) {
+        linear.apply(surface);
+        return;
+    }
+    const int width = surface.width(), height = surface.height();
 
     constexpr float unit = 1.0f / 255.0f;
     // Most pixels of an icon are opaque: nothing to unpremultiply, integer arithmetic.
@@ -88,8 +127,7 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
     std::uint32_t last_in = 0;
     std::uint32_t last_out = premultiplied_pixel(transform({0, 0, 0, 0}, matrix));
     for (int y = 0; y < height; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        std::uint32_t* row = surface.row(y);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             if (p == last_in) {
@@ -112,7 +150,6 @@ void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix) {
             row[x] = last_out;
         }
     }
-    cairo_surface_mark_dirty(surface);
 }
 
 Argb apply_colour_matrix(Argb colour, const ColourMatrix& matrix) {

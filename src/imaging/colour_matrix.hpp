@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <array>
 
 #include "imaging/surface.hpp"
@@ -21,9 +19,9 @@ inline constexpr ColourMatrix GRAYSCALE_MATRIX{
     0.0f,  0.0f,  0.0f,  1.0f, 0.0f,  //
 };
 
-// Applies `matrix` in place to every pixel of an ARGB32 image surface, as a colour filter does:
+// Applies `matrix` in place to every pixel of `surface`, as a colour filter does:
 // on unpremultiplied components, results clamped to 0..1, then premultiplied again.
-void apply_colour_matrix(cairo_surface_t* surface, const ColourMatrix& matrix);
+void apply_colour_matrix(RasterSurface& surface, const ColourMatrix& matrix);
 
 // `colour` passed through `matrix` the same way.
 Argb apply_colour_matrix(Argb colour, const ColourMatrix& matrix);

@@ -4,7 +4,7 @@
 
 namespace plugin::imaging {
 
-std::optional<std::string> to_data_url(cairo_surface_t* surface, const PngOptions& options) {
+std::optional<std::string> to_data_url(const RasterSurface* surface, const PngOptions& options) {
     const std::string_view png = encode_png_reusing(surface, options);
     if (png.empty()) return std::nullopt;
     constexpr std::string_view prefix = "data:image/png;base64,";

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <optional>
 #include <string>
 
@@ -13,6 +11,7 @@ namespace plugin::imaging {
 // the form `set_image` sends to the host. None when the surface cannot be encoded
 // (`encode_png`): callers then send no image rather than an empty one. The PNG is encoded into
 // reused buffers; the data URL is the one allocation.
-std::optional<std::string> to_data_url(cairo_surface_t* surface, const PngOptions& options = {});
+std::optional<std::string> to_data_url(const RasterSurface* surface,
+                                       const PngOptions& options = {});
 
 }  // namespace plugin::imaging

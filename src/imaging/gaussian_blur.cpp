@@ -81,16 +81,9 @@ int blur_extent(float sigma) {
     return 3 * (box_size(sigma) / 2) + 1;
 }
 
-void gaussian_blur(cairo_surface_t* surface, float sigma_x, float sigma_y) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    if (!data) return;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    auto pixel = [&](int x, int y) {
-        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
-    };
+void gaussian_blur(RasterSurface& surface, float sigma_x, float sigma_y) {
+    const int width = surface.width(), height = surface.height();
+    auto pixel = [&](int x, int y) { return surface.row(y) + x; };
 
     // Only the content's bounds, widened by the blur's reach, can change.
     int x0 = width, x1 = 0, y0 = height, y1 = 0;
@@ -142,7 +135,6 @@ void gaussian_blur(cairo_surface_t* surface, float sigma_x, float sigma_y) {
                 std::copy_n(slot(y - top), 4, reinterpret_cast<std::uint8_t*>(pixel(x, y)));
         }
     }
-    cairo_surface_mark_dirty(surface);
 }
 
 }  // namespace plugin::imaging

@@ -51,14 +51,11 @@ Surface decode_png(std::string_view bytes) {
         return nullptr;
 
     const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
-    Surface surface = make_surface(width, height);
+    Surface surface = make_surface_for_overwrite(width, height);
     if (!surface) return nullptr;
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
     const std::uint8_t* in = rgba.get();
     for (int y = 0; y < height; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        std::uint32_t* row = surface->row(y);
         for (int x = 0; x < width; ++x, in += 4) {
             const std::uint32_t a = in[3];
             const std::uint32_t r = in[0], g = in[1], b = in[2];
@@ -71,7 +68,6 @@ Surface decode_png(std::string_view bytes) {
                          (b * a + 127) / 255;
         }
     }
-    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 
@@ -83,23 +79,21 @@ Surface decode_webp(std::string_view bytes) {
     if (config.input.has_animation || config.input.width > max_image_side ||
         config.input.height > max_image_side)
         return nullptr;
-    Surface surface = make_surface(config.input.width, config.input.height);
+    Surface surface = make_surface_for_overwrite(config.input.width, config.input.height);
     if (!surface) return nullptr;
-    cairo_surface_flush(surface.get());
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     config.output.colorspace = MODE_bgrA;
 #else
     config.output.colorspace = MODE_Argb;
 #endif
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = cairo_image_surface_get_data(surface.get());
-    config.output.u.RGBA.stride = cairo_image_surface_get_stride(surface.get());
+    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(surface->data());
+    config.output.u.RGBA.stride = config.input.width * 4;
     config.output.u.RGBA.size = static_cast<std::size_t>(config.output.u.RGBA.stride) *
                                 static_cast<std::size_t>(config.input.height);
     const VP8StatusCode status = WebPDecode(data, bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) return nullptr;
-    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 

@@ -16,14 +16,14 @@ inline constexpr int max_image_side = 512;
 // A decoded image: premultiplied ARGB32 pixels owned by one task.
 class Image {
 public:
-    // Takes a valid ARGB32 image surface (a composed canvas may become an image too).
+    // Takes a surface (a composed canvas may become an image too).
     explicit Image(Surface surface) : surface_(std::move(surface)) {}
 
     // The size in pixels.
-    int width() const { return cairo_image_surface_get_width(surface_.get()); }
-    int height() const { return cairo_image_surface_get_height(surface_.get()); }
-    // The pixels, as a Cairo image surface that this image keeps owning.
-    cairo_surface_t* surface() const { return surface_.get(); }
+    int width() const { return surface_->width(); }
+    int height() const { return surface_->height(); }
+    // The pixels, which this image keeps owning.
+    RasterSurface* surface() const { return surface_.get(); }
 
 private:
     Surface surface_;

@@ -1,5 +1,7 @@
 #include "imaging/item_tile.hpp"
 
+#include <algorithm>
+
 #include "files/fatal.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/colour_matrix.hpp"
@@ -24,24 +26,14 @@ constexpr Rect element_rect{68.8f, 68.3f, 85.8f, 85.3f};
 // The tiles are photo-like: the sub filter makes them smaller and faster to encode.
 constexpr PngOptions tile_png{1, PngFilter::sub};
 
-// A shipped image decoded once, and its grey form; shared by every tile, so only blended.
-struct Kept {
-    Image plain, grey;
-
-    explicit Kept(const std::string& bytes)
-        : plain(decode_shipped_image(bytes)), grey(decode_shipped_image(bytes)) {
-        apply_colour_matrix(grey.surface(), GRAYSCALE_MATRIX);
-    }
-    const Image& in(bool grey_mode) const { return grey_mode ? grey : plain; }
-};
-
-const Kept& exotic_frame() {
-    static const Kept kept(EXOTIC_FRAME_PNG());
-    return kept;
+// The shipped images are decoded once and shared by every tile, so only read.
+const Image& exotic_frame() {
+    static const Image image = decode_shipped_image(EXOTIC_FRAME_PNG());
+    return image;
 }
-const Kept& legendary_frame() {
-    static const Kept kept(LEGENDARY_FRAME_PNG());
-    return kept;
+const Image& legendary_frame() {
+    static const Image image = decode_shipped_image(LEGENDARY_FRAME_PNG());
+    return image;
 }
 const Image& equipped_mark() {
     static const Image image = decode_shipped_image(EQUIPPED_MARK_PNG());
@@ -50,19 +42,37 @@ const Image& equipped_mark() {
 
 // The element badge's shadow: a translucent black disc blurred with sigma 8, the same on every
 // tile, so drawn once.
-const Image& badge_shadow() {
-    static const Image image = [] {
+// Kept as the part of the tile it darkens, and where that part lies.
+struct Shadow {
+    Image image;
+    int left = 0, top = 0;
+};
+
+const Shadow& badge_shadow() {
+    static const Shadow shadow = [] {
         KeyCanvas canvas = new_item_canvas();
         canvas.paint.colour = 0xE1000000;
         canvas.paint.blur_sigma = 8.0f;
         draw_circle(canvas, 76.8f, 76.8f, 13.2f, canvas.paint);
-        return Image(std::move(canvas.surface));
+        const RasterSurface& tile = *canvas.surface;
+        int left = tile.width(), top = tile.height(), right = 0, bottom = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                if (tile.row(y)[x] != 0) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+        Surface part = make_surface(std::max(1, right - left), std::max(1, bottom - top));
+        if (!part) fatal("no surface!");
+        for (int y = top; y < bottom; ++y)
+            std::copy(tile.row(y) + left, tile.row(y) + right, part->row(y - top));
+        return Shadow{Image(std::move(part)), left, top};
     }();
-    return image;
+    return shadow;
 }
 
 // Draws a kept image into `rect`: blended pixel for pixel when it fits the rectangle exactly at
-// whole pixels, else drawn from a copy of its own.
+// whole pixels, else scaled (its pixels only read).
 void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
     const int left = static_cast<int>(rect.left), top = static_cast<int>(rect.top);
     if (static_cast<float>(left) == rect.left && static_cast<float>(top) == rect.top &&
@@ -71,20 +81,17 @@ void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
         blend_image_at(canvas, image, left, top);
         return;
     }
-    Surface copy = copy_surface(image.surface());
-    if (!copy) fatal("no surface!");
     Paint plain;
     plain.anti_alias = canvas.paint.anti_alias;
-    draw_image(canvas, Image(std::move(copy)), rect, plain);
+    draw_image(canvas, image, rect, plain);
 }
 
 }  // namespace
 
 std::optional<std::string> ItemTile::compose() const {
     const bool grey = !at_hand && grey_mode;
-    const Image& frame = (exotic ? exotic_frame() : legendary_frame()).in(grey);
+    const Image& frame = exotic ? exotic_frame() : legendary_frame();
     KeyCanvas canvas = new_item_canvas();
-    if (grey) canvas.paint.colour_filter = GRAYSCALE_MATRIX;
     clear_canvas(canvas, 0);
 
     const auto icon_image = decode_image(icon);
@@ -99,10 +106,17 @@ std::optional<std::string> ItemTile::compose() const {
 
     draw_kept(canvas, frame, item_rect);
 
+    // Grey mode greys icon, overlay and frame: the colour filter of each of their draws, applied
+    // once to what they drew together. A colour matrix without constants, whose rows keep
+    // components within 0..1, is linear in premultiplied pixels and so gives the same as
+    // filtering each layer before blending it (within rounding).
+    if (grey) apply_colour_matrix(*canvas.surface, GRAYSCALE_MATRIX);
+
     if (element)
         if (const auto badge = decode_image(*element)) {
-            canvas.paint.colour_filter.reset();  // the badge is never grey
-            blend_image_at(canvas, badge_shadow(), 0, 0);
+            // The badge is never grey.
+            const Shadow& shadow = badge_shadow();
+            blend_image_at(canvas, shadow.image, shadow.left, shadow.top);
             canvas.paint.colour = 0xFF000000;
             draw_image(canvas, *badge, element_rect, canvas.paint);
         }

@@ -1,81 +1,48 @@
 #include "imaging/jpeg_decode.hpp"
 
-// jpeglib.h needs the types of stdio.h declared before it.
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
+#include <turbojpeg.h>
 
-#include <csetjmp>
+#include <memory>
 
 namespace plugin::imaging {
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
+struct HandleRelease {
+    void operator()(void* handle) const noexcept { tjDestroy(handle); }
 };
 
-[[noreturn]] void on_error(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void quiet(j_common_ptr) {}
-
-// libjpeg reports errors by jumping back here: this frame holds only plain C objects, so the
-// jump skips no destructor.
-cairo_surface_t* decode(const unsigned char* data, unsigned long size, int max_side) {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = on_error;
-    errors.base.output_message = quiet;
-    cairo_surface_t* volatile surface = nullptr;
-
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        if (surface) cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, size);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        info.image_width > static_cast<JDIMENSION>(max_side) ||
-        info.image_height > static_cast<JDIMENSION>(max_side)) {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    info.out_color_space = JCS_EXT_BGRA;
-#else
-    info.out_color_space = JCS_EXT_ARGB;
-#endif
-    jpeg_start_decompress(&info);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info.output_width),
-                                         static_cast<int>(info.output_height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        jpeg_destroy_decompress(&info);
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + info.output_scanline * stride;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    cairo_surface_mark_dirty(surface);
-    return surface;
+// One decompressor for each thread that decodes, made on its first JPEG: TurboJPEG reports
+// errors through return values and keeps no state between images.
+tjhandle decompressor() {
+    thread_local std::unique_ptr<void, HandleRelease> handle(tjInitDecompress());
+    return handle.get();
 }
 
 }  // namespace
 
 Surface decode_jpeg(std::string_view bytes, int max_side) {
-    return Surface(decode(reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<unsigned long>(bytes.size()), max_side));
+    tjhandle handle = decompressor();
+    if (!handle) return nullptr;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colour_space = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colour_space) != 0)
+        return nullptr;
+    if (width <= 0 || height <= 0 || width > max_side || height > max_side) return nullptr;
+    Surface surface = make_surface_for_overwrite(width, height);
+    if (!surface) return nullptr;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr int format = TJPF_BGRA;
+#else
+    constexpr int format = TJPF_ARGB;
+#endif
+    // Warnings (a truncated scan, say) still give the pixels decoded; errors give none.
+    if (tjDecompress2(handle, data, size, reinterpret_cast<unsigned char*>(surface->data()), width,
+                      width * 4, height, format, TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(handle) == TJERR_FATAL)
+        return nullptr;
+    return surface;
 }
 
 }  // namespace plugin::imaging

@@ -23,35 +23,20 @@ void Paint::set_alpha(float alpha) {
 
 namespace {
 
-// A transparent canvas with the canvas paint and the typeface.
-KeyCanvas blank_canvas(int side) {
+// A transparent canvas with the canvas paint and the typeface; with `overwritten`, its pixels
+// are left unset for the caller to write every one of them.
+KeyCanvas blank_canvas(int side, bool overwritten = false) {
     auto typeface = Typeface::of_file("./GothamBold.ttf");
     if (!typeface) fatal("failed to load the typeface ./GothamBold.ttf");
 
-    Surface surface = make_surface(side, side);
-    Context context = surface ? make_context(surface.get()) : nullptr;
-    if (!context) fatal("no surface!");
+    Surface surface =
+        overwritten ? make_surface_for_overwrite(side, side) : make_surface(side, side);
+    if (!surface) fatal("no surface!");
 
     Paint paint;
     paint.anti_alias = true;
     paint.colour = 0xFFFFFFFF;
-    return KeyCanvas{side, std::move(surface), std::move(context), paint, std::move(*typeface)};
-}
-
-// Copies the rows of `from` (a shared image: read only, never flushed) into `to`, both of the
-// same size.
-void copy_pixels(cairo_surface_t* from, cairo_surface_t* to) {
-    cairo_surface_flush(to);
-    const int height = cairo_image_surface_get_height(from);
-    const auto row_bytes = static_cast<std::size_t>(cairo_image_surface_get_width(from)) * 4;
-    const int from_stride = cairo_image_surface_get_stride(from);
-    const int to_stride = cairo_image_surface_get_stride(to);
-    const unsigned char* in = cairo_image_surface_get_data(from);
-    unsigned char* out = cairo_image_surface_get_data(to);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * to_stride,
-                    in + static_cast<std::ptrdiff_t>(y) * from_stride, row_bytes);
-    cairo_surface_mark_dirty(to);
+    return KeyCanvas{side, std::move(surface), paint, std::move(*typeface)};
 }
 
 void draw_background(KeyCanvas& canvas, const Image& background) {
@@ -60,18 +45,17 @@ void draw_background(KeyCanvas& canvas, const Image& background) {
 }
 
 // A kept (shared) background over the fresh canvas. One of the canvas's size lands pixel for
-// pixel: drawn over transparency, it is a copy, and the encoder is told so. Any other size is drawn
-// from a copy of its own, as Cairo may not read one source surface from two threads.
+// pixel: drawn over transparency, it is a copy, and the encoder is told so. Any other size is
+// drawn scaled (its pixels only read).
 void draw_kept_background(KeyCanvas& canvas, const std::shared_ptr<const Image>& kept) {
     const Image& background = *kept;
     if (background.width() == canvas.side && background.height() == canvas.side) {
-        copy_pixels(background.surface(), canvas.surface.get());
-        note_background(canvas.surface.get(), kept);
+        std::copy_n(background.surface()->data(), background.surface()->size(),
+                    canvas.surface->data());
+        note_background(*canvas.surface, kept);
         return;
     }
-    Surface copy = copy_surface(background.surface());
-    if (!copy) fatal("no surface!");
-    draw_background(canvas, Image(std::move(copy)));
+    draw_background(canvas, background);
 }
 
 }  // namespace
@@ -80,7 +64,9 @@ KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_
                      int side) {
     std::shared_ptr<const Image> kept;
     if (path) kept = cached_plugin_image(*path);
-    KeyCanvas canvas = blank_canvas(side);
+    // A kept background of the canvas's size is copied over every pixel.
+    const bool copied = kept && kept->width() == side && kept->height() == side;
+    KeyCanvas canvas = blank_canvas(side, copied);
     if (kept) {
         draw_kept_background(canvas, kept);
     } else if (bytes) {
@@ -104,12 +90,8 @@ KeyCanvas new_item_canvas() {
 }
 
 void clear_canvas(KeyCanvas& canvas, Argb colour) {
-    cairo_t* context = canvas.context.get();
-    cairo_save(context);
-    cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-    set_source_colour(context, colour);
-    cairo_paint(context);
-    cairo_restore(context);
+    std::fill_n(canvas.surface->data(), canvas.surface->size(), premultiplied(colour));
+    canvas.surface->set_background(nullptr);
 }
 
 }  // namespace plugin::imaging

@@ -46,8 +46,6 @@ struct KeyCanvas {
     int side = 0;
     // The pixels; `to_data_url` encodes them.
     Surface surface;
-    // The drawing context on `surface`; each drawing step saves and restores its state.
-    Context context;
     // The canvas paint: callers change it for later draws (grey filter, translucent text).
     Paint paint;
     // The face of "./GothamBold.ttf" as the file is now, lent to this canvas alone.

@@ -120,13 +120,11 @@ constexpr int min_segment_rows = 16;
 // The backgrounds a thread keeps segments for; then they are made anew.
 constexpr std::size_t kept_segments = 64;
 
-cairo_user_data_key_t background_key;
-
 // How many leading rows of the surface's pixels equal the background's.
 int equal_leading_rows(const unsigned char* data, int stride, const Image& background,
                        std::size_t row_bytes) {
-    const unsigned char* kept = cairo_image_surface_get_data(background.surface());
-    const int kept_stride = cairo_image_surface_get_stride(background.surface());
+    const auto* kept = reinterpret_cast<const unsigned char*>(background.surface()->data());
+    const auto kept_stride = static_cast<std::ptrdiff_t>(row_bytes);
     int y = 0;
     while (y < background.height() &&
            std::memcmp(data + static_cast<std::ptrdiff_t>(y) * stride,
@@ -189,17 +187,11 @@ void seal_chunk(std::uint8_t* type, std::uint32_t length) {
 
 }  // namespace
 
-std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& options) {
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
-        return {};
-    }
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptions& options) {
+    if (!surface) return {};
+    const auto* data = reinterpret_cast<const unsigned char*>(surface->data());
+    const int width = surface->width(), height = surface->height();
+    const int stride = width * 4;
     if (!data || width <= 0 || height <= 0) return {};
 
     thread_local Encoder encoder;
@@ -227,9 +219,8 @@ std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& 
 
     // Rows still equal to the kept background come compressed from an earlier image.
     const RowSegment* segment = nullptr;
-    const auto* noted = static_cast<std::shared_ptr<const Image>*>(
-        cairo_surface_get_user_data(surface, &background_key));
-    if (noted && *noted && (*noted)->width() == width && (*noted)->height() == height) {
+    const std::shared_ptr<const Image>* noted = &surface->background();
+    if (*noted && (*noted)->width() == width && (*noted)->height() == height) {
         const Image* background = noted->get();
         const int equal =
             std::min(height - 1, equal_leading_rows(data, stride, *background, row_bytes));
@@ -296,15 +287,11 @@ std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& 
     return {reinterpret_cast<const char*>(png), before_idat + compressed + 4 + 12};
 }
 
-void note_background(cairo_surface_t* surface, std::shared_ptr<const Image> background) {
-    auto* held = new std::shared_ptr<const Image>(std::move(background));
-    if (cairo_surface_set_user_data(surface, &background_key, held, [](void* p) {
-            delete static_cast<std::shared_ptr<const Image>*>(p);
-        }) != CAIRO_STATUS_SUCCESS)
-        delete held;
+void note_background(RasterSurface& surface, std::shared_ptr<const Image> background) {
+    surface.set_background(std::move(background));
 }
 
-std::optional<std::string> encode_png(cairo_surface_t* surface, const PngOptions& options) {
+std::optional<std::string> encode_png(const RasterSurface* surface, const PngOptions& options) {
     const std::string_view png = encode_png_reusing(surface, options);
     if (png.empty()) return std::nullopt;
     return std::string(png);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +25,14 @@ struct PngOptions {
 // that never changes: the leading rows that still equal the background's are then compressed
 // once per background, level, filter and thread and reused in later images (the rows above a
 // key's text). The surface keeps the background alive.
-void note_background(cairo_surface_t* surface, std::shared_ptr<const Image> background);
+void note_background(RasterSurface& surface, std::shared_ptr<const Image> background);
 
-// Encodes an ARGB32 image surface as an 8-bit RGBA PNG (alpha unpremultiplied). None for a
-// surface that is not a sound ARGB32 image surface (in an error state, of another format or
-// kind) and when the encoder fails.
-std::optional<std::string> encode_png(cairo_surface_t* surface, const PngOptions& options = {});
+// Encodes a surface as an 8-bit RGBA PNG (alpha unpremultiplied). None for no surface and when
+// the encoder fails.
+std::optional<std::string> encode_png(const RasterSurface* surface, const PngOptions& options = {});
 
 // The same, encoded into buffers of the calling thread that every encode on it reuses: the view
 // is valid until the thread's next encode. Empty where `encode_png` gives none.
-std::string_view encode_png_reusing(cairo_surface_t* surface, const PngOptions& options = {});
+std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptions& options = {});
 
 }  // namespace plugin::imaging

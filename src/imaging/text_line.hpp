@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -23,12 +21,23 @@ struct PlacedGlyph {
     double x = 0, y = 0;
 };
 
+// The outlines of a line's glyphs as one FreeType outline: 26.6 pixels relative to the line's
+// origin, y upwards as FreeType has it.
+struct LineOutline {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    // The index of each contour's last point.
+    std::vector<short> contours;
+
+    bool empty() const { return points.empty(); }
+};
+
 // A shaped run of text ready to draw: the glyphs and their outlines relative to the origin (the
 // left end of the baseline, y downwards) and the tight bounding box of those outlines. An empty
 // text gives an empty line: nothing to draw, a box of 0 × 0 at the origin.
 struct TextLine {
-    // The glyphs as one Cairo path, origin at (0, 0); empty for an empty text.
-    std::vector<cairo_path_data_t> outlines;
+    // The glyphs' outlines, origin at (0, 0); empty for an empty text.
+    LineOutline outlines;
     // The box's offset from the origin; `top` is negative for glyphs above the baseline.
     float left = 0, top = 0;
     // The box's size: the ink of the glyphs, not their advance.

@@ -29,6 +29,10 @@ Library& library() {
 
 }  // namespace
 
+FT_Library freetype_library() {
+    return library().handle;
+}
+
 struct Typeface::Parts {
     std::shared_ptr<const std::string> bytes;
     FT_Face face = nullptr;
@@ -51,8 +55,9 @@ namespace {
 
 // Parsed faces of each file, ready to be lent; only faces of the file's latest known stamp.
 struct Lender {
-    // More faces than tasks that draw at once are never needed.
-    static constexpr std::size_t kept_per_file = 4;
+    // More faces than tasks that draw at once are never needed: one per processor of this
+    // kind of machine; a busier moment parses one more and lets it go.
+    static constexpr std::size_t kept_per_file = 2;
 
     struct File {
         FileStamp stamp;

@@ -12,6 +12,10 @@
 
 namespace plugin::imaging {
 
+// The process's FreeType library, for rendering outlines (glyphs, shapes). Null if FreeType
+// could not start.
+FT_Library freetype_library();
+
 // A typeface parsed from font file bytes: a FreeType face for outlines and measures, a HarfBuzz
 // font on the same bytes for shaping, and the glyph masks rendered from it so far. Used by one
 // task at a time; it keeps the bytes alive as long as it lives.

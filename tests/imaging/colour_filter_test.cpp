@@ -16,13 +16,9 @@ using imaging::Surface;
 
 Surface surface_of(int width, int height, const std::vector<std::uint32_t>& premultiplied) {
     Surface s = imaging::make_surface(width, height);
-    unsigned char* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            reinterpret_cast<std::uint32_t*>(data + y * stride)[x] =
-                premultiplied[static_cast<std::size_t>(y * width + x)];
-    cairo_surface_mark_dirty(s.get());
+            s->row(y)[x] = premultiplied[static_cast<std::size_t>(y * width + x)];
     return s;
 }
 
@@ -64,7 +60,7 @@ TEST(ColourMatrix, AppliesToUnpremultipliedComponentsAndClamps) {
     };
     for (const auto& c : cases) {
         Surface s = surface_of(1, 1, {c.in});
-        imaging::apply_colour_matrix(s.get(), c.matrix);
+        imaging::apply_colour_matrix(*s, c.matrix);
         expect_near_pixel(test::surface_pixels(s.get())[0], c.want);
     }
     EXPECT_EQ(imaging::apply_colour_matrix(0xFFFF0000u, imaging::GRAYSCALE_MATRIX), 0xFF363636u);
@@ -82,7 +78,7 @@ TEST(GaussianBlur, SpreadsAnEdgeLikeAGaussianOfTheGivenSigma) {
     std::vector<std::uint32_t> pixels(width);
     for (int x = 100; x < width; ++x) pixels[static_cast<std::size_t>(x)] = 0xFF000000;
     Surface s = surface_of(width, 1, pixels);
-    imaging::gaussian_blur(s.get(), 8, 0);
+    imaging::gaussian_blur(*s, 8, 0);
     const auto out = test::surface_pixels(s.get());
     for (int x = 60; x < 140; ++x) {
         const double want = 255 * normal_cdf((x + 0.5 - 100) / 8.0);
@@ -93,7 +89,7 @@ TEST(GaussianBlur, SpreadsAnEdgeLikeAGaussianOfTheGivenSigma) {
 TEST(GaussianBlur, TreatsOutsideAsTransparentAndKeepsColour) {
     constexpr int side = 100;
     Surface s = surface_of(side, side, std::vector<std::uint32_t>(side * side, 0xFFFF0000));
-    imaging::gaussian_blur(s.get(), 8, 8);
+    imaging::gaussian_blur(*s, 8, 8);
     const auto out = test::surface_pixels(s.get());
     auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y * side + x)]; };
     EXPECT_EQ(channel(at(50, 50), 24), 255);                            // far from every edge

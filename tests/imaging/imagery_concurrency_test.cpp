@@ -10,14 +10,6 @@
 #include "imaging/text_line.hpp"
 #include "support/image_samples.hpp"
 
-// Cairo recycles its pattern objects through lock-free pools made of atomic instructions that
-// ThreadSanitizer cannot see in the uninstrumented system library, so two compositions reusing a
-// recycled pattern look like a race inside Cairo. Races with a frame in Cairo are left out here;
-// every other race, ours included, is still reported.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libcairo.so\n";
-}
-
 namespace {
 
 using namespace plugin;

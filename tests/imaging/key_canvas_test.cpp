@@ -31,9 +31,8 @@ std::optional<Image> decode_data_url(const std::string& url) {
     return decode_image(test::base64_decode(std::string_view(url).substr(prefix.size())));
 }
 
-std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
-    return test::surface_pixels(
-        s)[static_cast<std::size_t>(y * cairo_image_surface_get_width(s) + x)];
+std::uint32_t pixel(const RasterSurface* s, int x, int y) {
+    return s->row(y)[x];
 }
 
 TEST(DataUrl, OfANewItemCanvasIsATransparent96PixelPng) {
@@ -75,7 +74,7 @@ TEST(EncodePng, EveryFilterAndLevelGivesBackThePixels) {
     // alpha, at odd sizes: the decoder (libspng) must get back exactly what was encoded.
     auto surface_of = [](const test::Pixels& p) {
         const auto image = decode_image(test::png_bytes(p));
-        return Surface(cairo_surface_reference(image->surface()));
+        return copy_surface(*image->surface());
     };
     test::Pixels translucent{37, 5, {}};
     for (std::uint32_t i = 0; i < 37 * 5; ++i)
@@ -120,7 +119,7 @@ TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
             ASSERT_TRUE(png) << c.text;
             const auto image = decode_image(*png);
             ASSERT_TRUE(image) << c.text << " " << static_cast<int>(options.filter);
-            const Surface plain = copy_surface(canvas.surface.get());  // no background noted
+            const Surface plain = copy_surface(*canvas.surface);  // no background noted
             EXPECT_EQ(
                 test::surface_pixels(image->surface()),
                 test::surface_pixels(decode_image(*encode_png(plain.get(), options))->surface()))
@@ -129,28 +128,20 @@ TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
 }
 
 TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
-    // An empty data URL would blank the key; the callers send nothing instead.
-    struct Case {
-        const char* name;
-        Surface surface;
-    } cases[] = {
-        {"in an error state", Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, 8))},
-        {"one byte a pixel", Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 96, 96))},
-        {"not a raster surface",
-         Surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr))},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(encode_png(c.surface.get()), std::nullopt);
-        EXPECT_EQ(to_data_url(c.surface.get()), std::nullopt);
-    }
+    // An empty data URL would blank the key; the callers send nothing instead. A surface that
+    // could not be made is the one kind the encoder cannot take.
+    const Surface none = make_surface(-1, 8);
+    ASSERT_EQ(none, nullptr);
+    EXPECT_EQ(make_surface(8, max_surface_side + 1), nullptr);
+    EXPECT_EQ(encode_png(none.get()), std::nullopt);
+    EXPECT_EQ(to_data_url(none.get()), std::nullopt);
 }
 
 TEST(NewCanvas, StretchesTheBackgroundOverTheWholeSurface) {
     // A 2 × 2 background on 144 pixels: four sharp quadrants (nearest-neighbour).
     test::Pixels four{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}};
     KeyCanvas canvas = new_canvas(std::nullopt, test::png_bytes(four), 144);
-    cairo_surface_t* s = canvas.surface.get();
+    const RasterSurface* s = canvas.surface.get();
     EXPECT_EQ(pixel(s, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(pixel(s, 71, 71), 0xFFFF0000u);
     EXPECT_EQ(pixel(s, 72, 71), 0xFF00FF00u);
@@ -265,7 +256,7 @@ TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
     clear_canvas(canvas, 0xFFFFFFFF);
     Paint paint;
     draw_image(canvas, *image, Rect{10, 10, 30, 20}, paint);
-    cairo_surface_t* s = canvas.surface.get();
+    const RasterSurface* s = canvas.surface.get();
     EXPECT_EQ(pixel(s, 9, 15), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(s, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(pixel(s, 19, 19), 0xFFFF0000u);  // no blend of the two colours at the seam
@@ -284,6 +275,31 @@ TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
     paint.colour_filter = GRAYSCALE_MATRIX;
     draw_image(canvas, *image, Rect{0, 0, 10, 10}, paint);
     EXPECT_EQ(pixel(s, 2, 2), 0xFF363636u);
+}
+
+TEST(DrawImage, EdgesOffThePixelGridAreCoveredInPartOnlyWithAntiAliasing) {
+    const auto image = decode_image(test::png_bytes({1, 1, {0xFF000000}}));
+    ASSERT_TRUE(image);
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 40);
+    Paint paint;
+    paint.anti_alias = true;
+    // Three quarters of column 10 and half of column 20 are inside; rows 5 to 8 whole.
+    draw_image(canvas, *image, Rect{10.25f, 5, 20.5f, 9}, paint);
+    const RasterSurface* s = canvas.surface.get();
+    EXPECT_EQ(pixel(s, 9, 6), 0u);
+    EXPECT_NEAR(static_cast<int>(pixel(s, 10, 6) >> 24), 191, 2);
+    EXPECT_EQ(pixel(s, 15, 6), 0xFF000000u);
+    EXPECT_NEAR(static_cast<int>(pixel(s, 20, 6) >> 24), 128, 2);
+    EXPECT_EQ(pixel(s, 21, 6), 0u);
+    EXPECT_EQ(pixel(s, 15, 9), 0u);
+
+    // Without anti-aliasing each edge goes to the nearest pixel boundary (halves down).
+    paint.anti_alias = false;
+    draw_image(canvas, *image, Rect{10.25f, 20, 20.5f, 24}, paint);
+    EXPECT_EQ(pixel(s, 9, 21), 0u);
+    EXPECT_EQ(pixel(s, 10, 21), 0xFF000000u);
+    EXPECT_EQ(pixel(s, 19, 21), 0xFF000000u);
+    EXPECT_EQ(pixel(s, 20, 21), 0u);
 }
 
 TEST(CenterX, CentresAWidthOnTheKey) {

@@ -106,3 +106,53 @@ TEST(TextLine, ShapesOnlyTheCharactersAKeyCanShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text drawn with the canvas paint changed by `change`, at a baseline off the pixel grid.
+std::vector<std::uint32_t> drawn_with(std::string_view text, void (*change)(Paint&)) {
+    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    const TextLine line = make_text(text, canvas.typeface, 28);
+    Paint paint = canvas.paint;
+    change(paint);
+    draw_text(canvas, line, center_x(line.width), 100.4f, paint);
+    return test::surface_pixels(canvas.surface.get());
+}
+
+double total_alpha(const std::vector<std::uint32_t>& pixels) {
+    double sum = 0;
+    for (std::uint32_t p : pixels) sum += p >> 24;
+    return sum;
+}
+
+}  // namespace
+
+TEST(TextLine, FilledOutlinesCoverTheInkOfTheKeptMasks) {
+    // Text off the canvas paint's fast path is filled from its outline: without anti-aliasing
+    // every pixel is all or nothing, set where the smooth masks are (nearly) full and never where
+    // they have no ink; blurred, the same ink is spread around the same place.
+    const auto smooth = drawn_with("1,234 Vault", [](Paint&) {});
+    const auto sharp = drawn_with("1,234 Vault", [](Paint& p) { p.anti_alias = false; });
+    const auto blurred = drawn_with("1,234 Vault", [](Paint& p) { p.blur_sigma = 2.0f; });
+    ASSERT_GT(total_alpha(smooth), 255.0 * 300);
+    std::size_t strays = 0;
+    for (std::size_t i = 0; i < smooth.size(); ++i) {
+        const std::uint32_t a = sharp[i] >> 24;
+        ASSERT_TRUE(a == 0 || a == 255) << "pixel " << i;
+        if (smooth[i] >> 24 >= 240) {
+            EXPECT_EQ(a, 255u) << "pixel " << i;
+        }
+        if (smooth[i] >> 24 == 0 && a != 0) ++strays;
+    }
+    EXPECT_LE(strays, 4u);  // drop-out control may set a pixel beside a thin stem
+    EXPECT_NEAR(total_alpha(sharp) / total_alpha(smooth), 1.0, 0.05);
+
+    EXPECT_NEAR(total_alpha(blurred) / total_alpha(smooth), 1.0, 0.03);
+    auto centre_row = [](const std::vector<std::uint32_t>& pixels) {
+        double weighted = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            weighted += static_cast<double>(i / 144) * (pixels[i] >> 24);
+        return weighted / total_alpha(pixels);
+    };
+    EXPECT_NEAR(centre_row(blurred), centre_row(smooth), 0.5);
+}

@@ -30,7 +30,7 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
+void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
     const std::string actual_png =
         imaging::encode_png(surface, imaging::PngOptions{9}).value_or("");
@@ -49,8 +49,8 @@ void expect_matches_golden(cairo_surface_t* surface, const std::string& name) {
 
     const auto want = surface_pixels(expected->surface());
     const auto got = surface_pixels(surface);
-    bool same_size = expected->width() == cairo_image_surface_get_width(surface) &&
-                     expected->height() == cairo_image_surface_get_height(surface);
+    bool same_size =
+        expected->width() == surface->width() && expected->height() == surface->height();
     std::size_t differing = 0;
     int worst = 0;
     if (same_size)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <string>
+
+#include "imaging/surface.hpp"
 
 namespace plugin::test {
 
@@ -11,6 +11,6 @@ namespace plugin::test {
 // pixels differ by more than 24 in a channel, or when the size differs. With VORN_UPDATE_GOLDEN=1
 // in the environment it rewrites the golden instead; on failure the actual image is written to
 // the temporary directory for a look.
-void expect_matches_golden(cairo_surface_t* surface, const std::string& name);
+void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name);
 
 }  // namespace plugin::test

@@ -157,19 +157,8 @@ std::string base64_decode(std::string_view text) {
     return bytes;
 }
 
-std::vector<std::uint32_t> surface_pixels(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<std::uint32_t> out;
-    out.reserve(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        out.insert(out.end(), row, row + width);
-    }
-    return out;
+std::vector<std::uint32_t> surface_pixels(const imaging::RasterSurface* surface) {
+    return std::vector<std::uint32_t>(surface->data(), surface->data() + surface->size());
 }
 
 }  // namespace plugin::test

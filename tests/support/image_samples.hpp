@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "imaging/surface.hpp"
 
 namespace plugin::test {
 
@@ -37,6 +37,6 @@ std::string webp_lossless_bytes(const Pixels& pixels);
 std::string base64_decode(std::string_view text);
 
 // The surface's premultiplied pixels, row by row.
-std::vector<std::uint32_t> surface_pixels(cairo_surface_t* surface);
+std::vector<std::uint32_t> surface_pixels(const imaging::RasterSurface* surface);
 
 }  // namespace plugin::test
