@@ -8,21 +8,17 @@
 #include <webp/mux.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
 
 #include "fuzz_cache_key.hpp"
 #include "net/image_cache.hpp"
+#include "support/sample_encoders.hpp"
 
 namespace {
 
@@ -39,89 +35,25 @@ Bytes pattern(int w, int h, int channels) {
     return out;
 }
 
-struct PngForm {
-    std::uint8_t colour_type, bit_depth, interlace;
-};
+using plugin::test::PngForm;
 
 std::string png(int w, int h, PngForm form) {
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                            &spng_ctx_free);
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(w);
-    header.height = static_cast<std::uint32_t>(h);
-    header.color_type = form.colour_type;
-    header.bit_depth = form.bit_depth;
-    header.interlace_method = form.interlace;
-    spng_set_ihdr(ctx.get(), &header);
-    int channels = 1;
+    std::size_t channels = 1;
     if (form.colour_type == SPNG_COLOR_TYPE_TRUECOLOR) channels = 3;
     if (form.colour_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) channels = 2;
     if (form.colour_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) channels = 4;
-    if (form.colour_type == SPNG_COLOR_TYPE_INDEXED) {
-        spng_plte palette{};
-        palette.n_entries = 4;
-        for (std::uint32_t i = 0; i < 4; ++i)
-            palette.entries[i] = {static_cast<std::uint8_t>(i * 80), 40,
-                                  static_cast<std::uint8_t>(255 - i * 80), 0};
-        spng_set_plte(ctx.get(), &palette);
-        spng_trns transparency{};
-        transparency.n_type3_entries = 2;
-        transparency.type3_alpha[0] = 0;
-        transparency.type3_alpha[1] = 128;
-        spng_set_trns(ctx.get(), &transparency);
-    }
-    const std::size_t row_bits = static_cast<std::size_t>(w) * channels * form.bit_depth;
+    const std::size_t row_bits =
+        static_cast<std::size_t>(w) * channels * std::size_t{form.bit_depth};
     Bytes image = pattern(static_cast<int>((row_bits + 7) / 8), h, 1);
     if (form.colour_type == SPNG_COLOR_TYPE_INDEXED) {
         for (auto& b : image) b &= 0x55;  // indices 0..3 in 2-bit samples
     }
-    if (spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE) != 0)
-        return {};
-    std::size_t size = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> bytes(spng_get_png_buffer(ctx.get(), &size, &error),
-                                                      &std::free);
-    return std::string(static_cast<const char*>(bytes.get()), size);
+    return plugin::test::encode_png(w, h, form, image);
 }
 
-struct JpegForm {
-    J_COLOR_SPACE space;
-    int components;
-    bool progressive;
-    int restart_rows;
-};
-
-std::string jpeg(int w, int h, JpegForm form) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = form.components;
-    info.in_color_space = form.space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (form.progressive) jpeg_simple_progression(&info);
-    info.restart_in_rows = form.restart_rows;
-    jpeg_start_compress(&info, TRUE);
-    const Bytes pixels = pattern(w, h, form.components);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(pixels.data()) +
-                    static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(w) *
-                        static_cast<std::size_t>(form.components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
+std::string jpeg(int w, int h, plugin::test::JpegForm form) {
+    form.quality = 85;
+    return plugin::test::encode_jpeg(w, h, form, pattern(w, h, form.components));
 }
 
 std::string webp(int w, int h, bool lossless, bool alpha) {
@@ -129,12 +61,7 @@ std::string webp(int w, int h, bool lossless, bool alpha) {
     if (!alpha) {
         for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     }
-    std::uint8_t* out = nullptr;
-    const std::size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out)
-                                      : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 75.0f, &out);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    WebPFree(out);
-    return bytes;
+    return plugin::test::encode_webp(w, h, rgba, lossless);
 }
 
 std::string animated_webp(int w, int h) {
@@ -206,12 +133,12 @@ void image_seeds(const fs::path& dir) {
     write(dir / "png_truncated.png", half(png_rgba));
     write(dir / "png_bad_crc.png", flipped(png_rgba, -13));
 
-    const std::string jpeg_rgb = jpeg(16, 16, {JCS_RGB, 3, false, 0});
+    const std::string jpeg_rgb = jpeg(16, 16, {});
     write(dir / "jpeg_rgb.jpg", jpeg_rgb);
-    write(dir / "jpeg_grey.jpg", jpeg(8, 8, {JCS_GRAYSCALE, 1, false, 0}));
-    write(dir / "jpeg_progressive.jpg", jpeg(16, 8, {JCS_RGB, 3, true, 0}));
-    write(dir / "jpeg_restart_markers.jpg", jpeg(8, 32, {JCS_RGB, 3, false, 1}));
-    write(dir / "jpeg_cmyk.jpg", jpeg(8, 8, {JCS_CMYK, 4, false, 0}));
+    write(dir / "jpeg_grey.jpg", jpeg(8, 8, {.components = 1}));
+    write(dir / "jpeg_progressive.jpg", jpeg(16, 8, {.progressive = true}));
+    write(dir / "jpeg_restart_markers.jpg", jpeg(8, 32, {.restart_rows = 1}));
+    write(dir / "jpeg_cmyk.jpg", jpeg(8, 8, {.components = 4}));
     write(dir / "jpeg_too_tall.jpg", with_jpeg_height(jpeg_rgb, 5000));
     write(dir / "jpeg_truncated.jpg", half(jpeg_rgb));
 

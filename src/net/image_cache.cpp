@@ -5,10 +5,13 @@
 
 #include <array>
 #include <atomic>
+#include <boost/algorithm/hex.hpp>
+#include <boost/endian/conversion.hpp>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -38,25 +41,19 @@ std::optional<Digest> sha256(std::string_view data) {
 }
 
 void put_u64(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    std::array<unsigned char, 8> bytes{};
+    boost::endian::store_little_u64(bytes.data(), value);
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::uint64_t get_u64(std::string_view in) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(in[static_cast<std::size_t>(i)]);
-    }
-    return value;
+    return boost::endian::load_little_u64(reinterpret_cast<const unsigned char*>(in.data()));
 }
 
 std::string to_hex(const Digest& digest) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * digest.size());
-    for (unsigned char b : digest) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 0x0f]);
-    }
+    boost::algorithm::hex_lower(digest.begin(), digest.end(), std::back_inserter(hex));
     return hex;
 }
 

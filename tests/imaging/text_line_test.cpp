@@ -32,6 +32,7 @@ std::vector<std::uint32_t> drawn(std::string_view text, float size) {
 }
 
 TEST(Utf8Prefix, CutsOnlyBetweenCharacters) {
+    // Valid characters are written as code points (UTF-8 in the literal), malformed ones as bytes.
     struct Case {
         const char* name;
         std::string text;
@@ -41,31 +42,17 @@ TEST(Utf8Prefix, CutsOnlyBetweenCharacters) {
         {"ascii", "1810.5", 4, "1810"},
         {"shorter than the count", "18", 4, "18"},
         {"none", "18", 0, ""},
-        {"two-byte", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
-        {"three-byte",
-         "\xE2\x82\xAC"
-         "5",
-         1, "\xE2\x82\xAC"},
-        {"four-byte",
-         "\xF0\x9F\x98\x80"
-         "x",
-         1, "\xF0\x9F\x98\x80"},
-        {"a sequence cut short is one character per byte",
-         "\xE2\x82"
-         "A",
-         2, "\xE2\x82"},
+        {"two-byte", "\u00E9\u00E9\u00E9", 2, "\u00E9\u00E9"},
+        {"three-byte", "\u20AC5", 1, "\u20AC"},
+        {"four-byte", "\U0001F600x", 1, "\U0001F600"},
+        {"a sequence cut short is one character per byte", std::string("\xE2\x82") + "A", 2,
+         "\xE2\x82"},
         {"lone continuation bytes", "\x80\x80\x80\x80", 3, "\x80\x80\x80"},
-        {"overlong form",
-         "\xC0\xAF"
-         "a",
-         1, "\xC0"},
+        {"overlong form", std::string("\xC0\xAF") + "a", 1, "\xC0"},
         {"overlong three-byte form", "\xE0\x80\xAF", 1, "\xE0"},
         {"surrogate", "\xED\xA0\x80", 2, "\xED\xA0"},
         {"over U+10FFFF", "\xF4\x90\x80\x80", 1, "\xF4"},
-        {"the largest code point",
-         "\xF4\x8F\xBF\xBF"
-         "z",
-         1, "\xF4\x8F\xBF\xBF"},
+        {"the largest code point", "\U0010FFFFz", 1, "\U0010FFFF"},
         {"invalid lead bytes", "\xFF\xFE\xF8", 2, "\xFF\xFE"},
         {"a sequence at the end cut short", "ab\xF0\x9F\x98", 3, "ab\xF0"},
         {"NUL is a character", std::string("a\0b", 3), 2, std::string("a\0", 2)},

@@ -101,9 +101,10 @@ describe("plugin folder", () => {
 
   test("the folder holds the sources and nothing that left them", () => {
     const built = new Set(filesUnder(folder));
-    for (const file of filesUnder(sources)) assert.ok(built.has(file), file);
-    const known = new Set([...filesUnder(sources), "manifest.json", "manifest.linux.json",
-                           manifest.CodePath]);
+    // What the build makes from sources elsewhere: the manifests and the settings pages.
+    const generated = filesUnder(process.env.VORN_PLUGIN_GENERATED_DIR);
+    for (const file of [...filesUnder(sources), ...generated]) assert.ok(built.has(file), file);
+    const known = new Set([...filesUnder(sources), ...generated, manifest.CodePath]);
     for (const file of built) {
       if (/^(cache|logs)\//.test(file)) continue;
       assert.ok(known.has(file), `${file} is not a source of the folder`);

@@ -1,29 +1,24 @@
 #include "support/image_samples.hpp"
 
-#include <spng.h>
-#include <webp/encode.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-#include <openssl/evp.h>
+
+#include "support/sample_encoders.hpp"
 
 namespace plugin::test {
 
 namespace {
 
-std::vector<std::uint8_t> rgba_bytes(const Pixels& p) {
+// The pixels as bytes: red, green, blue and, with `alpha`, alpha.
+std::vector<std::uint8_t> pixel_bytes(const Pixels& p, bool alpha) {
     std::vector<std::uint8_t> out;
-    out.reserve(p.argb.size() * 4);
+    out.reserve(p.argb.size() * (alpha ? 4 : 3));
     for (std::uint32_t v : p.argb) {
         out.push_back(static_cast<std::uint8_t>(v >> 16));
         out.push_back(static_cast<std::uint8_t>(v >> 8));
         out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 24));
+        if (alpha) out.push_back(static_cast<std::uint8_t>(v >> 24));
     }
     return out;
 }
@@ -81,66 +76,16 @@ Pixels solid(int width, int height, std::uint32_t argb) {
 }
 
 std::string png_bytes(const Pixels& pixels) {
-    auto rgba = rgba_bytes(pixels);
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                            &spng_ctx_free);
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(pixels.width);
-    header.height = static_cast<std::uint32_t>(pixels.height);
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx.get(), &header);
-    if (spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
-        return {};
-    std::size_t size = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> png(spng_get_png_buffer(ctx.get(), &size, &error),
-                                                    &std::free);
-    return std::string(static_cast<const char*>(png.get()), size);
+    return encode_png(pixels.width, pixels.height, PngForm{}, pixel_bytes(pixels, true));
 }
 
 std::string jpeg_bytes(const Pixels& pixels, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(pixels.width);
-    info.image_height = static_cast<JDIMENSION>(pixels.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(pixels.width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < pixels.width; ++x) {
-            const std::uint32_t v = pixels.at(x, static_cast<int>(info.next_scanline));
-            row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(v >> 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(v);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
+    return encode_jpeg(pixels.width, pixels.height, JpegForm{.quality = quality},
+                       pixel_bytes(pixels, false));
 }
 
 std::string webp_lossless_bytes(const Pixels& pixels) {
-    auto rgba = rgba_bytes(pixels);
-    std::uint8_t* out = nullptr;
-    const std::size_t size =
-        WebPEncodeLosslessRGBA(rgba.data(), pixels.width, pixels.height, pixels.width * 4, &out);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    WebPFree(out);
-    return bytes;
+    return encode_webp(pixels.width, pixels.height, pixel_bytes(pixels, true), true);
 }
 
 std::string base64_decode(std::string_view text) {

@@ -28,7 +28,8 @@ Pixels disc(int side);
 // `width` × `height` of one colour.
 Pixels solid(int width, int height, std::uint32_t argb);
 
-// Encoders independent of the code under test (libspng, libjpeg-turbo, libwebp directly).
+// Encoders independent of the code under test (sample_encoders.hpp): RGBA PNG, RGB JPEG,
+// lossless WebP.
 std::string png_bytes(const Pixels& pixels);
 std::string jpeg_bytes(const Pixels& pixels, int quality = 95);
 std::string webp_lossless_bytes(const Pixels& pixels);

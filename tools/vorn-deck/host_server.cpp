@@ -1,7 +1,6 @@
 #include "host_server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -10,6 +9,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "accept_loop.hpp"
 #include "web_session.hpp"
 
 namespace vorn_deck {
@@ -67,12 +67,9 @@ asio::awaitable<void> serve_connection(tcp::socket socket, Deck& deck) {
 }  // namespace
 
 asio::awaitable<void> serve_host_port(tcp::acceptor& acceptor, Deck& deck) {
-    for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
-        if (ec) co_return;
-        asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), deck),
-                       report_failure("host connection"));
-    }
+    co_await accept_connections(acceptor, "host connection", [&](tcp::socket socket) {
+        return serve_connection(std::move(socket), deck);
+    });
 }
 
 }  // namespace vorn_deck

@@ -1,7 +1,6 @@
 #include "icon_host.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -10,7 +9,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
-#include "web_session.hpp"
+#include "accept_loop.hpp"
 
 namespace vorn_deck {
 namespace asio = boost::asio;
@@ -68,13 +67,9 @@ ssl::context icon_host_tls(const LocalCa& ca) {
 
 asio::awaitable<void> serve_icon_host(tcp::acceptor& acceptor, ssl::context& tls,
                                       const IconSet& icons, Deck& deck) {
-    for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
-        if (ec) co_return;
-        asio::co_spawn(acceptor.get_executor(),
-                       serve_connection(std::move(socket), tls, icons, deck),
-                       report_failure("icon host connection"));
-    }
+    co_await accept_connections(acceptor, "icon host connection", [&](tcp::socket socket) {
+        return serve_connection(std::move(socket), tls, icons, deck);
+    });
 }
 
 }  // namespace vorn_deck

@@ -1,7 +1,6 @@
 #include "page_server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -11,6 +10,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "accept_loop.hpp"
 #include "http_files.hpp"
 #include "web_session.hpp"
 
@@ -141,12 +141,9 @@ bool page_origin_allowed(std::string_view origin, unsigned short port) {
 }
 
 asio::awaitable<void> serve_page_port(tcp::acceptor& acceptor, Deck& deck, const PageSite& site) {
-    for (;;) {
-        auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
-        if (ec) co_return;
-        asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), deck, site),
-                       report_failure("page connection"));
-    }
+    co_await accept_connections(acceptor, "page connection", [&](tcp::socket socket) {
+        return serve_connection(std::move(socket), deck, site);
+    });
 }
 
 }  // namespace vorn_deck

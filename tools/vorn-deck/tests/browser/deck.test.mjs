@@ -1,30 +1,15 @@
 // The deck in the browser: what the plugin draws shows on the keys, and presses reach the demo
 // web app through the plugin.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, test } from 'node:test';
-import { Simulator, findKey, freshFolder, keyFace, openDeck, waitForRequest } from './simulator.mjs';
+import { test } from 'node:test';
+import { findKey, keyFace, useDeck, waitForRequest } from './simulator.mjs';
 
 const DRAWN = ['vault', 'postmaster', 'power', 'metrics', 'pull-item', 'loadout']
   .map((name) => `com.vorn.streamdeck.${name}`);
-let data;
-let simulator;
-let deck;
-
-before(async () => {
-  data = freshFolder('data');
-  simulator = await Simulator.start(data);
-  deck = await openDeck(simulator.url);
-});
-
-after(async () => {
-  await deck?.close();
-  await simulator?.stop();
-  fs.rmSync(data, { recursive: true, force: true });
-});
+const session = useDeck();
 
 test('every key shows its image once the demo data has arrived: the plugin\'s own on the keys that draw', async () => {
-  const keys = await deck.page.evaluate(() => [...document.querySelectorAll('#deck .key')].map((element) => {
+  const keys = await session.deck.page.evaluate(() => [...document.querySelectorAll('#deck .key')].map((element) => {
     const key = window.vornDeck.deck.keys.get(element.dataset.context);
     const face = element.querySelector('img.face');
     return { action: key.action, settings: key.settings, src: face.getAttribute('src'),
@@ -42,37 +27,37 @@ test('every key shows its image once the demo data has arrived: the plugin\'s ow
     }
   }
   // Every action of the plugin is on the deck.
-  const actions = await deck.page.evaluate(() => [...window.vornDeck.state.actions.keys()]);
+  const actions = await session.deck.page.evaluate(() => [...window.vornDeck.state.actions.keys()]);
   assert.deepEqual(new Set(keys.map((k) => k.action)), new Set(actions));
-  assert.deepEqual(deck.errors, []);
+  assert.deepEqual(session.deck.errors, []);
 });
 
 test('a click on the refresh key reaches the demo web app and shows the OK mark', async () => {
-  const refresh = await findKey(deck.page, (key) => key.action === 'com.vorn.streamdeck.refresh');
-  const before = (await deck.page.evaluate(() => window.vornDemo.requests.length));
-  const mark = deck.page.waitForSelector(`.key[data-context="${refresh}"] .mark.ok`, { timeout: 20_000 });
-  await keyFace(deck.page, refresh).click();
-  const request = await waitForRequest(deck.page, (r) => r.action === 'refresh');
+  const refresh = await findKey(session.deck.page, (key) => key.action === 'com.vorn.streamdeck.refresh');
+  const before = (await session.deck.page.evaluate(() => window.vornDemo.requests.length));
+  const mark = session.deck.page.waitForSelector(`.key[data-context="${refresh}"] .mark.ok`, { timeout: 20_000 });
+  await keyFace(session.deck.page, refresh).click();
+  const request = await waitForRequest(session.deck.page, (r) => r.action === 'refresh');
   assert.deepEqual(Object.keys(request).filter((k) => k !== 'tokenStatus'), ['action']);
   await mark;
-  const all = await deck.page.evaluate(() => window.vornDemo.requests);
+  const all = await session.deck.page.evaluate(() => window.vornDemo.requests);
   assert.equal(all.slice(before).filter((r) => r.action === 'refresh').length, 1);
 });
 
 test('the farming-mode key follows the web app: a press toggles it there and the plugin sets the state', async () => {
-  const farming = await findKey(deck.page, (key) => key.action === 'com.vorn.streamdeck.farming-mode');
-  const state = () => deck.page.evaluate((c) => window.vornDeck.deck.keys.get(c).state, farming);
+  const farming = await findKey(session.deck.page, (key) => key.action === 'com.vorn.streamdeck.farming-mode');
+  const state = () => session.deck.page.evaluate((c) => window.vornDeck.deck.keys.get(c).state, farming);
   assert.equal(await state(), 0);
-  await keyFace(deck.page, farming).click();
-  await waitForRequest(deck.page, (r) => r.action === 'farmingMode');
-  await deck.page.waitForFunction((c) => window.vornDeck.deck.keys.get(c).state === 1, farming,
+  await keyFace(session.deck.page, farming).click();
+  await waitForRequest(session.deck.page, (r) => r.action === 'farmingMode');
+  await session.deck.page.waitForFunction((c) => window.vornDeck.deck.keys.get(c).state === 1, farming,
     { timeout: 20_000 });
-  const src = await keyFace(deck.page, farming).locator('img.face').getAttribute('src');
+  const src = await keyFace(session.deck.page, farming).locator('img.face').getAttribute('src');
   assert.match(src, /farming-mode-on/);
 });
 
 test('the keyboard presses the focused key, and two quick clicks are a double press', async () => {
-  const { page } = deck;
+  const { page } = session.deck;
   const search = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.search');
   await keyFace(page, search).focus();
   await page.keyboard.down(' ');

@@ -2,30 +2,13 @@
 // reaches the web app through the plugin; the web app grants a token, and the plugin's next
 // request carries it.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, test } from 'node:test';
-import {
-  Simulator, findKey, freshFolder, keyFace, openDeck, openInspector, waitForRequest,
-} from './simulator.mjs';
+import { test } from 'node:test';
+import { findKey, keyFace, openInspector, useDeck, waitForRequest } from './simulator.mjs';
 
-let data;
-let simulator;
-let deck;
-
-before(async () => {
-  data = freshFolder('data');
-  simulator = await Simulator.start(data);
-  deck = await openDeck(simulator.url);
-});
-
-after(async () => {
-  await deck?.close();
-  await simulator?.stop();
-  fs.rmSync(data, { recursive: true, force: true });
-});
+const session = useDeck();
 
 test('pairing from the inspector panel ends with the token on the next request', async () => {
-  const { page } = deck;
+  const { page } = session.deck;
   const demo = await page.evaluate(() => ({ id: window.vornDemo.clientId, code: window.vornDemo.code }));
   const refresh = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.refresh');
 
@@ -59,5 +42,5 @@ test('pairing from the inspector panel ends with the token on the next request',
   assert.equal(paired.tokenStatus, 'known');
   // The demo client no longer waits for a pairing.
   assert.deepEqual(await page.evaluate(() => window.vornDeck.state.global.missing), []);
-  assert.deepEqual(deck.errors, []);
+  assert.deepEqual(session.deck.errors, []);
 });

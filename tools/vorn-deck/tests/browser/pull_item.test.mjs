@@ -1,32 +1,16 @@
 // Pull-item keys in the browser: a pick made through the key's inspector and the demo web app
 // ends with the item's icon on the key, and holding the key equips the item.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  Simulator, distanceToIcon, findKey, freshFolder, keyFace, keyOf, openDeck, openInspector,
-  waitForRequest,
+  distanceToIcon, findKey, keyFace, keyOf, openInspector, useDeck, waitForRequest,
 } from './simulator.mjs';
 
 const PALEGRAVE = { id: '6917529100000011', icon: '/demo/items/palegrave.png' };
-let data;
-let simulator;
-let deck;
-
-before(async () => {
-  data = freshFolder('data');
-  simulator = await Simulator.start(data);
-  deck = await openDeck(simulator.url);
-});
-
-after(async () => {
-  await deck?.close();
-  await simulator?.stop();
-  fs.rmSync(data, { recursive: true, force: true });
-});
+const session = useDeck();
 
 test('a pick from the inspector panel ends with the item\'s icon on the key', async () => {
-  const { page } = deck;
+  const { page } = session.deck;
   const empty = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.pull-item' && !key.settings.item);
   assert.ok(empty, 'the layout has an empty pull-item key');
   assert.equal((await keyOf(page, empty)).images[0], null);
@@ -50,11 +34,11 @@ test('a pick from the inspector panel ends with the item\'s icon on the key', as
   assert.ok(other > 2 * picked, `another icon is as close: ${other} against ${picked}`);
   // The inspector shows the pick too.
   await inspector.locator('[data-show="label"]', { hasText: 'Palegrave' }).waitFor();
-  assert.deepEqual(deck.errors, []);
+  assert.deepEqual(session.deck.errors, []);
 });
 
 test('holding a pull-item key sends the equip request while it is held, and its release nothing', async () => {
-  const { page } = deck;
+  const { page } = session.deck;
   const context = await findKey(page, (key) => key.action === 'com.vorn.streamdeck.pull-item' &&
     key.settings.item === '6917529100000003');
   const box = await keyFace(page, context).boundingBox();

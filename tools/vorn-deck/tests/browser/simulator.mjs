@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { launchBrowser } from '../../scripts/browser.mjs';
 
 export function freshFolder(prefix) {
@@ -64,6 +65,24 @@ export async function openDeck(url) {
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// One simulator on a data folder of its own, and its page open, for every test of a file:
+// started before the first test, ended and its folder removed after the last. `deck` is what
+// openDeck gave, once started.
+export function useDeck() {
+  const session = { data: null, simulator: null, deck: null };
+  before(async () => {
+    session.data = freshFolder('data');
+    session.simulator = await Simulator.start(session.data);
+    session.deck = await openDeck(session.simulator.url);
+  });
+  after(async () => {
+    await session.deck?.close();
+    await session.simulator?.stop();
+    if (session.data) fs.rmSync(session.data, { recursive: true, force: true });
+  });
+  return session;
 }
 
 // The context of the first key whose action and settings satisfy `match(key)`, a function
