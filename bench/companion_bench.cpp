@@ -19,6 +19,7 @@
 
 #include "async/clock.hpp"
 #include "async/report_failure.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "server/companion_server.hpp"
 #include "shared/plugin_state.hpp"
@@ -37,12 +38,11 @@ public:
     explicit Harness(const json::object& stored)
         : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
           requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
-          link_(io_.get_executor(), "UUID", commands_, requests_,
-                std::make_shared<async::SteadyClock>()) {
+          link_("UUID", commands_, requests_, std::make_shared<async::SteadyClock>()) {
         server::ServerConfig config;
         config.port = port_;
         config.port_text = std::to_string(port_);
-        link_.merge_global_settings(stored);
+        host::DispatchLink(link_).merge_global_settings(stored);
         asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
                        async::report_failure("server"));
         asio::co_spawn(asio::make_strand(io_), drain(), async::report_failure("drain"));

@@ -19,7 +19,7 @@
 
 namespace plugin::actions {
 
-host::ActionRegistry make_action_registry() {
+host::ActionRegistry make_action_registry(shared::PluginState& state) {
     host::ActionRegistry registry;
     registry.register_action(std::make_shared<RefreshAction>());
     registry.register_action(std::make_shared<AppAction>());
@@ -28,12 +28,13 @@ host::ActionRegistry make_action_registry() {
     registry.register_action(std::make_shared<VaultAction>());
     registry.register_action(std::make_shared<MetricsAction>());
     registry.register_action(std::make_shared<FarmingModeAction>());
-    registry.register_action(std::make_shared<PullItemAction>());
-    registry.register_action(std::make_shared<LoadoutAction>());
+    registry.register_action(
+        std::make_shared<PullItemAction>(state.equipped_items, state.pending_selections));
+    registry.register_action(std::make_shared<LoadoutAction>(state.pending_selections));
     registry.register_action(std::make_shared<PostmasterAction>());
     registry.register_action(std::make_shared<RotationAction>());
     registry.register_action(std::make_shared<PowerAction>());
-    registry.register_action(std::make_shared<SharedAction>());
+    registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
     registry.register_action(std::make_shared<PageAction>());
     return registry;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "host/action_registry.hpp"
+#include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
 
-// The registry of the fourteen actions, in registration order.
-host::ActionRegistry make_action_registry();
+// The registry of the fourteen actions, in registration order. The keys that use the plugin
+// state's tables get them from `state`, which outlives the registry.
+host::ActionRegistry make_action_registry(shared::PluginState& state);
 
 }  // namespace plugin::actions

@@ -3,7 +3,6 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
-#include "shared/plugin_state.hpp"
 #include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
@@ -29,7 +28,7 @@ boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
         json::object members;
         members.emplace("tokens", json::object());
         members.emplace("missing", json::array());
-        auto pairing = co_await shared::plugin_state().pairing_lock.lock();
+        auto pairing = co_await pairing_lock_.lock();
         co_await link.set_global_settings(std::move(members));
         co_return;
     }

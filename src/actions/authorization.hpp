@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/async_rw_lock.hpp"
 #include "host/key_action.hpp"
 #include "host/plugin_messages.hpp"
 
@@ -11,6 +12,10 @@ class SharedAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = host::shared_action;
 
+    // `pairing_lock` orders the writes of "tokens" with the companion server's
+    // (shared::PluginState::pairing_lock); it outlives this action.
+    explicit SharedAction(async::AsyncRwLock& pairing_lock) : pairing_lock_(pairing_lock) {}
+
     std::string_view uuid() const override { return action_uuid; }
     // A payload with "resetAll" drops every pairing ("tokens" = {}, "missing" = []); otherwise
     // one with the texts "authorization" (a client id) and "code" relays the request
@@ -18,6 +23,9 @@ public:
     // the plugin's own write, so every key redraws. Anything else is ignored.
     boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
                                                 host::HostLink link) override;
+
+private:
+    async::AsyncRwLock& pairing_lock_;
 };
 
 }  // namespace plugin::actions

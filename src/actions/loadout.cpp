@@ -135,7 +135,7 @@ boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event
     const json::value* action = payload ? payload->if_contains("action") : nullptr;
     const json::string* name = action ? action->if_string() : nullptr;
     if (!name || *name != "select") co_return;
-    auto pending = co_await shared::pending_selections().lock();
+    auto pending = co_await pending_.lock();
     (*pending)["loadout"] = event.context;
     link.send_to_companion(vorn::build_request("selection", R"({"selection":"loadout"})"));
 }

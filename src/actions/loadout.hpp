@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/key_action.hpp"
+#include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
 
@@ -46,6 +47,9 @@ class LoadoutAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.loadout";
 
+    // The keys note a pick request in `pending`, which outlives this action.
+    explicit LoadoutAction(shared::PendingSelections& pending) : pending_(pending) {}
+
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
 
@@ -65,6 +69,9 @@ public:
     // anything else is ignored.
     boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
                                                 host::HostLink link) override;
+
+private:
+    shared::PendingSelections& pending_;
 };
 
 }  // namespace plugin::actions

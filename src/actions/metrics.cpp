@@ -1,17 +1,13 @@
 #include "actions/metrics.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <vector>
-
 #include "actions/vault.hpp"
 #include "async/key_draws.hpp"
-#include "async/report_failure.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/draw_image.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/key_canvas.hpp"
+#include "imaging/surface.hpp"
 #include "imaging/text_line.hpp"
 #include "net/fetch_image.hpp"
 #include "net/icon_url.hpp"
@@ -19,7 +15,6 @@
 
 namespace plugin::actions {
 
-namespace asio = boost::asio;
 namespace json = boost::json;
 using Ticket = async::KeyDraws::Ticket;
 
@@ -126,6 +121,14 @@ std::int32_t metric_value(const Metrics& m, Metric which) {
 
 namespace {
 
+// The shadow under the battle-pass figure, decoded once; never destroyed, since draws may still
+// run while the process exits. Read only.
+const imaging::Image& battle_pass_shadow() {
+    static const imaging::Image* const shadow =
+        new imaging::Image(imaging::decode_shipped_image(files::SHADOW_PNG()));
+    return *shadow;
+}
+
 // Queues the key's image unless a newer draw of the key has begun meanwhile.
 void send_image(const Ticket& ticket, const host::HostLink& host, const std::string& context,
                 imaging::KeyCanvas& canvas) {
@@ -157,28 +160,17 @@ boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::
     const auto background = imaging::decode_image(*icon);
     if (!background) co_return;
     auto canvas = imaging::new_canvas(*background, 144);
-    const auto shadow = imaging::decode_shipped_image(files::SHADOW_PNG());
+    // Cairo does not promise that a surface may be drawn from on several threads at once: every
+    // draw gets its own copy of the shadow.
+    auto pixels = imaging::copy_surface(battle_pass_shadow().surface());
+    if (!pixels) co_return;
+    const imaging::Image shadow(std::move(pixels));
     imaging::draw_image(canvas, shadow,
                         imaging::Rect{0, 0, static_cast<float>(shadow.width()),
                                       static_cast<float>(shadow.height())},
                         imaging::Paint{});
     draw_figure(canvas, figure);
     send_image(ticket, host, context, canvas);
-}
-
-// Redraws `contexts` one after another from their cached settings.
-boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host::HostLink host) {
-    for (auto& context : contexts) {
-        auto cached = host.settings_value(context);
-        std::optional<std::string> name;
-        if (cached) {
-            auto settings = vorn::read_record<MetricsSettings>(*cached);
-            if (!settings) continue;
-            name = std::move(settings->metric);
-        }
-        auto ticket = async::key_draws().begin(context);
-        co_await draw_key(std::move(ticket), std::move(context), host, std::move(name));
-    }
 }
 
 }  // namespace
@@ -189,36 +181,11 @@ boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLin
     co_await draw_key(std::move(ticket), std::move(context), std::move(host), std::move(name));
 }
 
-boost::asio::awaitable<void> MetricsAction::will_appear(host::HostEvent event,
-                                                        host::HostLink host) {
-    auto settings = vorn::read_record<MetricsSettings>(event.settings());
-    if (!settings) co_return;
-    // The contexts lock is held until this returns: the draw, which may wait for the icon host,
-    // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
-    auto ticket = async::key_draws().begin(event.context);
-    const auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor,
-                   draw_key(std::move(ticket), std::move(event.context), std::move(host),
-                            std::move(settings->metric)),
-                   async::report_failure("metrics draw"));
-}
-
-boost::asio::awaitable<void> MetricsAction::did_receive_settings(host::HostEvent event,
-                                                                 host::HostLink host) {
-    if (auto settings = vorn::read_record<MetricsSettings>(event.settings())) {
-        co_await draw_metrics_key(std::move(event.context), std::move(host),
-                                  std::move(settings->metric));
-    }
-}
-
-boost::asio::awaitable<void> MetricsAction::did_receive_global_settings(host::HostEvent,
-                                                                        host::HostLink host) {
-    // The actions answer this event one after another: the redraw, which may wait for the icon
-    // host, runs as a task of its own so that the keys of the actions after this one need not.
-    auto contexts = co_await host.visible_contexts(action_uuid);
-    const auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(host)),
-                   async::report_failure("metrics redraw"));
+boost::asio::awaitable<void> MetricsAction::draw(Ticket ticket, std::string context,
+                                                 host::HostLink host,
+                                                 MetricsSettings settings) const {
+    co_await draw_key(std::move(ticket), std::move(context), std::move(host),
+                      std::move(settings.metric));
 }
 
 }  // namespace plugin::actions

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/display_key.hpp"
 
 namespace plugin::actions {
 
@@ -69,21 +69,19 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
                                               std::optional<std::string> name);
 
-// Shows one activity figure; presses, dials and touches do nothing.
-class MetricsAction final : public host::KeyAction {
+// Shows one activity figure (a key without cached settings shows "vanguard" after a change of
+// the global settings); presses, dials and touches do nothing.
+class MetricsAction final : public AsyncDisplayKey<MetricsSettings> {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
+    MetricsAction() : AsyncDisplayKey("metrics draw", "metrics redraw") {}
     std::string_view uuid() const override { return action_uuid; }
-    // Draws the key with the settings of the event, in a task of its own: this returns at once.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) override;
-    // Redraws the key with its new settings.
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink host) override;
-    // Redraws every visible metrics key one after another, in a task of its own (this returns at
-    // once); a key without cached settings is drawn as "vanguard".
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink host) override;
+
+private:
+    // Draws the figure that the settings' "metric" names, as draw_metrics_key does.
+    boost::asio::awaitable<void> draw(async::KeyDraws::Ticket ticket, std::string context,
+                                      host::HostLink host, MetricsSettings settings) const override;
 };
 
 }  // namespace plugin::actions

@@ -45,7 +45,8 @@ void send_image(const Ticket& ticket, const host::HostLink& link, const std::str
 }
 
 boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
-                                       shared::PullItemSettings settings, host::HostLink link) {
+                                       shared::PullItemSettings settings, host::HostLink link,
+                                       shared::EquippedItems& equipped) {
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = link.global_member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
@@ -61,8 +62,8 @@ boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
         send_image(ticket, link, context, std::nullopt);
         co_return;
     }
-    const bool at_hand =
-        settings.inventory.value_or(false) || co_await shared::is_equipped(*settings.item);
+    const bool at_hand = settings.inventory.value_or(false) ||
+                         co_await shared::is_equipped(equipped, *settings.item);
     const imaging::ItemTile tile{
         .icon = *icon,
         .overlay = view_of(overlay),
@@ -75,33 +76,37 @@ boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
 }
 
 boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json::value settings,
-                                       host::HostLink link) {
+                                       host::HostLink link, shared::EquippedItems& equipped) {
     auto read = read_settings(settings);
     if (!read) {
         send_image(ticket, link, context, std::nullopt);
         co_return;
     }
-    co_await draw_tile(std::move(ticket), std::move(context), std::move(*read), std::move(link));
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(*read), std::move(link),
+                       equipped);
 }
 
 // Redraws `contexts` one after another from their cached settings.
-boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host::HostLink link) {
+boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host::HostLink link,
+                                         shared::EquippedItems& equipped) {
     for (auto& context : contexts) {
         // The host layer caches a key's settings before it becomes visible; should an entry be
         // missing all the same, the key keeps the image drawn from the settings it appeared with.
         auto settings = link.settings_value(context);
         if (!settings) continue;
         auto ticket = async::key_draws().begin(context);
-        co_await draw_from(std::move(ticket), std::move(context), std::move(*settings), link);
+        co_await draw_from(std::move(ticket), std::move(context), std::move(*settings), link,
+                           equipped);
     }
 }
 
 }  // namespace
 
 boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
-                                           host::HostLink link) {
+                                           host::HostLink link, shared::EquippedItems& equipped) {
     auto ticket = async::key_draws().begin(context);
-    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
+    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link),
+                       equipped);
 }
 
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
@@ -125,15 +130,17 @@ boost::asio::awaitable<void> PullItemAction::will_appear(host::HostEvent event,
     // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
     auto ticket = async::key_draws().begin(event.context);
     const auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor,
-                   draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
-                   async::report_failure("pull-item draw"));
+    asio::co_spawn(
+        executor,
+        draw_from(std::move(ticket), event.context, event.settings(), std::move(link), equipped_),
+        async::report_failure("pull-item draw"));
 }
 
 boost::asio::awaitable<void> PullItemAction::did_receive_settings(host::HostEvent event,
                                                                   host::HostLink link) {
     auto ticket = async::key_draws().begin(event.context);
-    co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
+    co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link),
+                       equipped_);
 }
 
 boost::asio::awaitable<void> PullItemAction::did_receive_global_settings(host::HostEvent,
@@ -142,7 +149,7 @@ boost::asio::awaitable<void> PullItemAction::did_receive_global_settings(host::H
     // host, runs as a task of its own so that the keys of the actions after this one need not.
     auto contexts = co_await link.visible_contexts(action_uuid);
     const auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(link)),
+    asio::co_spawn(executor, redraw_keys(std::move(contexts), std::move(link), equipped_),
                    async::report_failure("pull-item redraw"));
 }
 
@@ -163,7 +170,7 @@ boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent even
     if (!name) co_return;
 
     if (*name == "select") {
-        auto pending = co_await shared::pending_selections().lock();
+        auto pending = co_await pending_.lock();
         (*pending)["item"] = event.context;
         link.send_to_companion(vorn::build_request("selection", R"({"selection":"item"})"));
     } else if (*name == "show") {

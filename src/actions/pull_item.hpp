@@ -4,16 +4,18 @@
 #include <string_view>
 
 #include "host/key_action.hpp"
+#include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
 
 namespace plugin::actions {
 
 // Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
-// the item is not at hand and grey mode is on (the default). Settings without "item" or "icon",
-// or whose icon cannot be fetched, clear the image. Ends with exactly one set_image, unless a
-// newer draw of the key began meanwhile (`async::key_draws`): then it sends nothing. Any thread.
+// the item is not at hand (neither in the inventory nor in `equipped`) and grey mode is on (the
+// default). Settings without "item" or "icon", or whose icon cannot be fetched, clear the image.
+// Ends with exactly one set_image, unless a newer draw of the key began meanwhile
+// (`async::key_draws`): then it sends nothing. Any thread.
 boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
-                                           host::HostLink link);
+                                           host::HostLink link, shared::EquippedItems& equipped);
 
 // Queues "pullItem" for the event's item with `equip` and shows OK; settings without "item" (or
 // that do not fit) show the alert and send nothing.
@@ -23,6 +25,11 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
 class PullItemAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.pull-item";
+
+    // The keys read `equipped` when they draw and note a pick request in `pending`; both tables
+    // outlive this action.
+    PullItemAction(shared::EquippedItems& equipped, shared::PendingSelections& pending)
+        : equipped_(equipped), pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
@@ -45,6 +52,10 @@ public:
     // ignored.
     boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
                                                 host::HostLink link) override;
+
+private:
+    shared::EquippedItems& equipped_;
+    shared::PendingSelections& pending_;
 };
 
 }  // namespace plugin::actions

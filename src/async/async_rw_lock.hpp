@@ -13,9 +13,11 @@
 
 namespace plugin::async {
 
-// A read/write lock that coroutines may hold across co_await. Requests are granted strictly in
-// arrival order: a reader that arrives after a waiting writer waits behind it, so writers are
-// never starved. Usable from any thread; released by dropping the guard.
+// The lock that coroutines hold across co_await: exclusive (lock) or shared (lock_shared).
+// Requests are granted strictly in arrival order: a reader that arrives after a waiting writer
+// waits behind it, so writers are never starved. Bound to no executor (each waiter resumes on its
+// own), so a lock may outlive any io_context. Usable from any thread; released by dropping the
+// guard.
 class AsyncRwLock {
 public:
     struct UnlockShared {

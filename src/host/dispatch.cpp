@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "host/dispatch_link.hpp"
 #include "host/plugin_messages.hpp"
 
 namespace plugin::host {
@@ -25,22 +26,23 @@ long whole_ms(Clock::time_point since, Clock::time_point now) {
 // passed since the keyDown arrived.
 boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const HostLink& link,
                                               KeyAction& action, float timeout) {
-    const Clock& clock = link.clock();
+    const DispatchLink state(link);
+    const Clock& clock = state.clock();
     auto next_tick = clock.now();
     for (;;) {
         co_await clock.sleep_until(next_tick);
         next_tick += long_press_tick;
-        auto guard = co_await link.lock_presses();
-        if (auto record = link.press_record(event.context);
+        auto guard = co_await state.lock_presses();
+        if (auto record = state.press_record(event.context);
             record && record->sequence > event.sequence) {
             co_return;
         }
-        if (link.released_since(event.context, event.sequence)) co_return;
+        if (state.released_since(event.context, event.sequence)) co_return;
         if (elapsed_ms(event.arrived, clock.now()) >= timeout) {
-            const auto decided = link.long_press_sequence(event.context, event.sequence);
+            const auto decided = state.long_press_sequence(event.context, event.sequence);
             if (!decided) co_return;
             co_await action.long_press(event, timeout, link);
-            link.store_press_record(event.context, {clock.now(), true, *decided});
+            state.store_press_record(event.context, {clock.now(), true, *decided});
             co_return;
         }
     }
@@ -59,10 +61,11 @@ boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
 // tasks of one key's events may run in any order.
 boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
+    const DispatchLink state(link);
     bool after_long_press = false;
     {
-        auto guard = co_await link.lock_presses();
-        const auto record = link.press_record(event.context);
+        auto guard = co_await state.lock_presses();
+        const auto record = state.press_record(event.context);
         const bool newer_record = record && record->sequence > event.sequence;
         if (record && !newer_record) {
             event.double_press =
@@ -70,7 +73,7 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
             after_long_press = record->long_press_fired;
         }
         if (!newer_record) {
-            link.store_press_record(event.context, {event.arrived, false, event.sequence});
+            state.store_press_record(event.context, {event.arrived, false, event.sequence});
         }
     }
     if (after_long_press) co_return;
@@ -81,9 +84,10 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
 
 boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
                                                 const ActionRegistry& registry) {
-    auto guard = co_await link.lock_contexts();
-    link.take_settings(event);
-    link.add_visible(event.action, event.context);
+    const DispatchLink state(link);
+    auto guard = co_await state.lock_contexts();
+    state.take_settings(event);
+    state.add_visible(event.action, event.context);
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_appear(std::move(event), link);
     }
@@ -91,8 +95,9 @@ boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
 
 boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink link,
                                                    const ActionRegistry& registry) {
-    auto guard = co_await link.lock_contexts();
-    link.remove_visible(event.action, event.context);
+    const DispatchLink state(link);
+    auto guard = co_await state.lock_contexts();
+    state.remove_visible(event.action, event.context);
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_disappear(std::move(event), link);
     }
@@ -100,26 +105,27 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
 
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
+    const DispatchLink state(link);
     if (const json::object* settings = event.settings().if_object()) {
-        link.merge_global_settings(*settings);
+        state.merge_global_settings(*settings);
     } else {
-        link.merge_global_settings({});
+        state.merge_global_settings({});
     }
     // Echoes that come faster than the keys redraw must not pile up redraws: a running
     // broadcast takes them in with one more round.
-    if (!link.begin_redraw()) co_return;
+    if (!state.begin_redraw()) co_return;
     struct GiveUp {
-        const HostLink& link;
+        const DispatchLink& state;
         bool done = false;
         ~GiveUp() {
-            if (!done) link.end_redraw();
+            if (!done) state.end_redraw();
         }
-    } turn{link};
+    } turn{state};
     do {
         for (const auto& action : registry.all()) {
             co_await action->did_receive_global_settings(event, link);
         }
-    } while (link.redraw_again());
+    } while (state.redraw_again());
     turn.done = true;
 }
 
@@ -135,7 +141,7 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
                                           const ActionRegistry& registry) {
     switch (event.kind) {
         case EventKind::did_receive_settings: {
-            link.take_settings(event);
+            DispatchLink(link).take_settings(event);
             if (KeyAction* a = registry.find(event.action)) {
                 co_await a->did_receive_settings(std::move(event), link);
             }

@@ -34,7 +34,7 @@ enum class EventKind {
 
 // A decoded host message as handlers receive it. Members the host did not send are empty
 // (texts) or null (payload). `double_press` is set by the dispatcher on keyUp events only.
-// `sequence` and `arrived` are stamped by the reader (HostLink::stamp_arrival) when the frame
+// `sequence` and `arrived` are stamped by the reader (DispatchLink::stamp_arrival) when the frame
 // arrives: events are handled by concurrent tasks, so their order and time are taken there.
 struct HostEvent {
     EventKind kind{};

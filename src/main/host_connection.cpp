@@ -18,6 +18,7 @@
 #include "files/fatal.hpp"
 #include "files/write_line.hpp"
 #include "host/dispatch.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_event.hpp"
 
 namespace plugin::app {
@@ -75,6 +76,7 @@ constexpr std::size_t kept_buffer = 1024 * 1024;
 asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                                   const host::ActionRegistry& registry,
                                   asio::any_io_executor event_executor) {
+    const host::DispatchLink arrivals(link);
     beast::flat_buffer buffer;
     std::vector<char> discarded(64 * 1024);
     bool skipping = false;
@@ -108,7 +110,7 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
             const std::string_view text(static_cast<const char*>(buffer.data().data()),
                                         buffer.size());
             if (auto event = host::decode_event(text)) {
-                link.stamp_arrival(*event);
+                arrivals.stamp_arrival(*event);
                 asio::co_spawn(event_executor,
                                host::handle_event(std::move(*event), link, registry),
                                async::report_failure("event task"));

@@ -20,6 +20,7 @@
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
 #include "platform/process_setup.hpp"
+#include "shared/plugin_state.hpp"
 
 namespace asio = boost::asio;
 using namespace plugin;
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
     }
 
     auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
-    const host::ActionRegistry registry = actions::make_action_registry();
+    // Never destroyed: worker threads may still use it while the process exits.
+    static auto* const state = new shared::PluginState();
+    const host::ActionRegistry registry = actions::make_action_registry(*state);
 
     std::vector<std::string_view> argv_views(argv, argv + argc);
     auto parsed = app::parse_host_args(argv_views);
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     int status = 0;
     asio::co_spawn(
         asio::make_strand(*io),
-        app::run_plugin(std::move(*parsed.args), registry, companion, io->get_executor()),
+        app::run_plugin(std::move(*parsed.args), registry, *state, companion, io->get_executor()),
         [&](std::exception_ptr e, int ended) {
             status = ended;
             if (e) {

@@ -11,11 +11,12 @@
 namespace plugin::server {
 
 // The companion server of the process: reads its settings from the environment, then serves
-// web-app clients on 127.0.0.1 with the process-wide plugin state. Returns only when the
+// web-app clients on 127.0.0.1 with the process's plugin state. Returns only when the
 // listening socket cannot be set up, after printing "error binding to <address>: <reason>" on
 // standard error; the caller then ends the process.
 boost::asio::awaitable<void> start_server(host::HostLink link,
-                                          std::shared_ptr<host::CompanionQueue> requests);
+                                          std::shared_ptr<host::CompanionQueue> requests,
+                                          shared::PluginState& state);
 
 // The same with explicit settings and state (tests and benchmarks run several servers in one
 // process). Every WebSocket upgrade on any path that passes the Host, Origin and client id

@@ -15,9 +15,8 @@
 // is taken and across set_global_settings; no table lock is held across set_global_settings.
 namespace plugin::shared {
 
-// A table behind its own first-in first-out asynchronous lock. The lock is the exclusive side of
-// async::AsyncRwLock, which is bound to no executor, so the process-wide tables outlive any
-// io_context. Usable from any thread.
+// A table behind its own first-in first-out asynchronous lock, taken exclusively. The lock is bound
+// to no executor, so the tables may outlive any io_context. Usable from any thread.
 template <class T>
 class Guarded {
 public:
@@ -66,7 +65,8 @@ using UnpairedClients = Guarded<RecentIds>;
 
 // The three tables, plus the lock that orders every read-modify-write of the global settings
 // member "tokens" (pairing confirm, reset and reset-all), so that none of them loses another's
-// write.
+// write. The process makes one at start and hands it to the companion server and to the actions
+// that use it; it outlives both.
 struct PluginState {
     EquippedItems equipped_items;
     PendingSelections pending_selections;
@@ -74,16 +74,7 @@ struct PluginState {
     async::AsyncRwLock pairing_lock;  // taken exclusively only
 };
 
-// The process-wide state, created empty on the first call (exactly once, whichever thread
-// calls first) and kept until exit.
-PluginState& plugin_state();
-EquippedItems& equipped_items();
-PendingSelections& pending_selections();
-UnpairedClients& unpaired_clients();
-
-// Whether `item_id` is in the process-wide EquippedItems; waits for its lock.
-boost::asio::awaitable<bool> is_equipped(std::string item_id);
-// The same for a given table.
+// Whether `item_id` is in `table`; waits for its lock.
 boost::asio::awaitable<bool> is_equipped(EquippedItems& table, std::string item_id);
 
 }  // namespace plugin::shared

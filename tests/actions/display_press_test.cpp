@@ -37,8 +37,7 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
     asio::io_context io;
     auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
     auto companion = std::make_shared<host::CompanionQueue>(io.get_executor());
-    host::HostLink link{io.get_executor(), "PLUGIN", commands, companion,
-                        std::make_shared<test::ManualClock>()};
+    host::HostLink link{"PLUGIN", commands, companion, std::make_shared<test::ManualClock>()};
     host::HostEvent event;
     event.kind = kind;
     event.action = std::string(action.uuid());

@@ -10,6 +10,7 @@
 
 #include "actions/max_power.hpp"
 #include "host/companion_queue.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "imaging/text_line.hpp"
 #include "support/manual_clock.hpp"
@@ -25,10 +26,10 @@ std::string power_image(const std::string& type, const std::string& total,
                         const std::string& base) {
     asio::io_context io;
     auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{io.get_executor(), "PLUGIN", commands,
+    host::HostLink link{"PLUGIN", commands,
                         std::make_shared<host::CompanionQueue>(io.get_executor()),
                         std::make_shared<test::ManualClock>()};
-    link.merge_global_settings(json::object{
+    host::DispatchLink(link).merge_global_settings(json::object{
         {"maxPower", json::object{{"total", total}, {"base", base}, {"artifact", 7}}}});
     actions::draw_power_key("K", link, type);
     auto frame = commands->try_pop();

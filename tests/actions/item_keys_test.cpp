@@ -11,6 +11,7 @@
 #include "actions/loadout.hpp"
 #include "actions/pull_item.hpp"
 #include "async/report_failure.hpp"
+#include "host/dispatch_link.hpp"
 #include "imaging/text_line.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/manual_clock.hpp"
@@ -31,10 +32,10 @@ struct Keys {
         std::make_shared<host::CommandQueue>(io.get_executor());
     std::shared_ptr<host::CompanionQueue> companion =
         std::make_shared<host::CompanionQueue>(io.get_executor());
-    host::HostLink link{io.get_executor(), "PLUGIN", commands, companion,
-                        std::make_shared<test::ManualClock>()};
-    actions::PullItemAction pull_item;
-    actions::LoadoutAction loadout;
+    host::HostLink link{"PLUGIN", commands, companion, std::make_shared<test::ManualClock>()};
+    shared::PluginState state;
+    actions::PullItemAction pull_item{state.equipped_items, state.pending_selections};
+    actions::LoadoutAction loadout{state.pending_selections};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;
@@ -185,11 +186,11 @@ TEST(KeyInspector, SelectRecordsTheLastKeyThatAskedForEachKind) {
                                 R"({"action": "selection", "selection":"loadout"})",
                             }));
     EXPECT_EQ(k.host_frames(), std::vector<std::string>{});
-    k.run([]() -> asio::awaitable<void> {
-        auto pending = co_await shared::pending_selections().lock();
+    k.run([](shared::PendingSelections& table) -> asio::awaitable<void> {
+        auto pending = co_await table.lock();
         EXPECT_EQ(pending->at("item"), "P2");
         EXPECT_EQ(pending->at("loadout"), "L2");
-    }());
+    }(k.state.pending_selections));
 }
 
 TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
@@ -221,7 +222,7 @@ TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
 
 TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettings) {
     Keys k;
-    k.run([](host::HostLink link) -> asio::awaitable<void> {
+    k.run([](host::DispatchLink link) -> asio::awaitable<void> {
         auto guard = co_await link.lock_contexts();
         link.store_settings("A", json::parse(R"({"label":"no item"})"));
         link.add_visible(std::string(actions::PullItemAction::action_uuid), "A");
@@ -229,7 +230,7 @@ TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettin
         link.store_settings("C", json::parse(R"({"item":5})"));
         link.add_visible(std::string(actions::PullItemAction::action_uuid), "C");
         link.add_visible("com.vorn.streamdeck.loadout", "D");
-    }(k.link));
+    }(host::DispatchLink(k.link)));
     k.run(k.pull_item.did_receive_global_settings(
         event(EventKind::did_receive_global_settings, "", "", R"({"settings":{}})"), k.link));
     EXPECT_EQ(k.host_frames(), (std::vector<std::string>{no_image("A"), no_image("C")}));

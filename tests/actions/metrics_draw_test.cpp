@@ -1,4 +1,5 @@
-// The battle-pass key draws on the artifact icon, which it decodes once per draw.
+// The battle-pass key draws on the artifact icon, which it decodes once per draw, and on the
+// shipped shadow, which the process decodes once.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -14,6 +15,7 @@
 #include "actions/metrics.hpp"
 #include "async/report_failure.hpp"
 #include "host/companion_queue.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "net/icon_url.hpp"
 #include "net/image_cache.hpp"
@@ -40,7 +42,7 @@ using namespace plugin;
 
 namespace {
 
-TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
+TEST(MetricsDraw, TheIconIsDecodedOncePerDrawAndTheShadowOnce) {
     // A plugin folder of its own, so that the icon cache in it is this test's.
     test::TempDir folder;
     for (const auto& entry : fs::directory_iterator(VORN_PLUGIN_SOURCE_DIR))
@@ -56,10 +58,10 @@ TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
 
     asio::io_context io;
     auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{io.get_executor(), "PLUGIN", commands,
+    host::HostLink link{"PLUGIN", commands,
                         std::make_shared<host::CompanionQueue>(io.get_executor()),
                         std::make_shared<test::ManualClock>()};
-    link.merge_global_settings(
+    host::DispatchLink(link).merge_global_settings(
         json::object{{"metrics", json::object{{"vanguard", 1},
                                               {"gambit", 2},
                                               {"crucible", 3},
@@ -69,15 +71,24 @@ TEST(MetricsDraw, TheBattlePassIconIsDecodedOnce) {
                                               {"triumphs", 7},
                                               {"battlePass", 8},
                                               {"artifactIcon", "/artifact.png"}}}});
-    const int before = png_decodes;
-    asio::co_spawn(io, actions::draw_metrics_key("K", link, "battlePass"),
-                   async::report_failure("draw"));
-    io.run();
-
-    const auto frame = commands->try_pop();
-    ASSERT_TRUE(frame);
-    EXPECT_NE(frame->find(R"("event":"setImage")"), std::string::npos);
-    EXPECT_EQ(png_decodes - before, 2) << "the icon and the shadow, once each";
+    // Draws the key "K"; the frame it queued and the decodes it took.
+    auto draw = [&](int& decodes) {
+        const int before = png_decodes;
+        asio::co_spawn(io, actions::draw_metrics_key("K", link, "battlePass"),
+                       async::report_failure("draw"));
+        io.restart();
+        io.run();
+        decodes = png_decodes - before;
+        return commands->try_pop();
+    };
+    int decodes = 0;
+    const auto first = draw(decodes);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find(R"("event":"setImage")"), std::string::npos);
+    EXPECT_EQ(decodes, 2) << "the icon and the shadow, once each";
+    const auto second = draw(decodes);
+    EXPECT_EQ(decodes, 1) << "the icon only";
+    EXPECT_EQ(second, first) << "the kept shadow draws the same face";
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "async/async_latch.hpp"
-#include "async/async_mutex.hpp"
 #include "async/async_queue.hpp"
 #include "async/async_rw_lock.hpp"
 
@@ -28,13 +27,13 @@ auto rethrow = [](std::exception_ptr e) {
     if (e) std::rethrow_exception(e);
 };
 
-TEST(AsyncMutex, ServesWaitersInArrivalOrderAndExcludesThem) {
+TEST(AsyncRwLock, ServesWritersInArrivalOrderAndExcludesThem) {
     asio::io_context io;
-    AsyncMutex mutex(io.get_executor());
+    AsyncRwLock lock;
     std::vector<int> order;
     int inside = 0;
     auto worker = [&](int id) -> asio::awaitable<void> {
-        auto guard = co_await mutex.lock();
+        auto guard = co_await lock.lock();
         EXPECT_EQ(inside++, 0);
         order.push_back(id);
         co_await yield();
@@ -46,14 +45,39 @@ TEST(AsyncMutex, ServesWaitersInArrivalOrderAndExcludesThem) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(AsyncMutex, TryLockFailsWhileHeld) {
-    asio::io_context io;
-    AsyncMutex mutex(io.get_executor());
-    auto held = mutex.try_lock();
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(mutex.try_lock());
-    held.reset();
-    EXPECT_TRUE(mutex.try_lock());
+TEST(AsyncRwLock, OutlivesTheIoContextsOfItsWaitersAndResumesEachOnItsOwn) {
+    AsyncRwLock lock;
+    AsyncLatch release;
+    std::vector<std::string> events;
+    auto brief = [&](std::string name) -> asio::awaitable<void> {
+        auto guard = co_await lock.lock();
+        events.push_back(name);
+    };
+    auto holding = [&](std::string name) -> asio::awaitable<void> {
+        auto guard = co_await lock.lock();
+        events.push_back(name);
+        co_await release.wait();
+    };
+    {
+        asio::io_context first;
+        asio::co_spawn(first, brief("first"), rethrow);
+        first.run();
+    }
+    asio::io_context second;
+    asio::io_context third;
+    asio::co_spawn(second, holding("second"), rethrow);
+    asio::co_spawn(third, brief("third"), rethrow);
+    second.poll();
+    third.poll();
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second"}));
+    release.open();
+    second.restart();
+    second.poll();
+    EXPECT_EQ(events.size(), 2u)
+        << "the next waiter resumes on its own context, not the releaser's";
+    third.restart();
+    third.run();
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST(AsyncRwLock, ReadersShareAndAWaitingWriterBlocksLaterReaders) {
@@ -131,9 +155,9 @@ TEST(AsyncLatch, ReleasesEveryWaiterOnceOpened) {
 }
 
 // The primitives under real threads: ThreadSanitizer runs these.
-TEST(AsyncPrimitivesThreaded, MutexAndRwLockExcludeAcrossThreads) {
+TEST(AsyncPrimitivesThreaded, LockExcludesAcrossThreads) {
     asio::thread_pool pool(4);
-    AsyncMutex mutex(pool.get_executor());
+    AsyncRwLock mutex;  // taken exclusively only, as the host link and the shared tables do
     AsyncRwLock rw;
     long counter = 0;     // guarded by mutex
     long shared_sum = 0;  // written under rw exclusive, read under shared

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/action_registry.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "support/manual_clock.hpp"
 
@@ -135,7 +136,7 @@ protected:
         auto event = decode_event(text);
         EXPECT_TRUE(event) << text;
         if (!event) return {};
-        link.stamp_arrival(*event);
+        DispatchLink(link).stamp_arrival(*event);
         return std::move(*event);
     }
 
@@ -184,7 +185,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
     std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
-    HostLink link{io.get_executor(), "PLUGIN", commands, companion, clock};
+    HostLink link{"PLUGIN", commands, companion, clock};
     std::shared_ptr<Recorder> held = std::make_shared<Recorder>("held", 750.0f, clock);
     std::shared_ptr<Recorder> plain = std::make_shared<Recorder>("plain", 0.0f, clock);
     std::shared_ptr<Recorder> shared = std::make_shared<Recorder>("shared", 0.0f, clock);
@@ -567,14 +568,14 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     auto clock = std::make_shared<ManualClock>();
     auto commands = std::make_shared<CommandQueue>(pool.get_executor());
     auto companion = std::make_shared<CompanionQueue>(pool.get_executor());
-    HostLink link(pool.get_executor(), "PLUGIN", commands, companion, clock);
+    HostLink link("PLUGIN", commands, companion, clock);
     ActionRegistry registry;
     auto plain = std::make_shared<Recorder>("plain", 0.0f, clock);
     registry.register_action(plain);
 
     auto spawn = [&](const std::string& text) {
         auto event = *decode_event(text);
-        link.stamp_arrival(event);
+        DispatchLink(link).stamp_arrival(event);
         asio::co_spawn(pool, handle_event(std::move(event), link, registry), rethrow);
     };
     constexpr int keys = 40;

@@ -6,6 +6,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value_to.hpp>
 
+#include "host/dispatch_link.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -18,8 +19,7 @@ struct Fixture {
     asio::io_context io;
     std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
     std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
-    HostLink link{io.get_executor(), "PLUGIN", commands, companion,
-                  std::make_shared<plugin::test::ManualClock>()};
+    HostLink link{"PLUGIN", commands, companion, std::make_shared<plugin::test::ManualClock>()};
 
     std::vector<std::string> sent() {
         std::vector<std::string> out;
@@ -59,13 +59,13 @@ Flag tag_invoke(json::value_to_tag<Flag>, const json::value& v) {
 
 TEST(HostLink, CachedValuesThatDoNotFitTheRecordReadAsAbsent) {
     Fixture f;
-    f.link.store_settings("A", json::parse(R"({"flag":true})"));
-    f.link.store_settings("B", json::parse(R"({"flag":"yes"})"));
+    DispatchLink(f.link).store_settings("A", json::parse(R"({"flag":true})"));
+    DispatchLink(f.link).store_settings("B", json::parse(R"({"flag":"yes"})"));
     ASSERT_TRUE(f.link.settings_of<Flag>("A"));
     EXPECT_TRUE(f.link.settings_of<Flag>("A")->value);
     EXPECT_FALSE(f.link.settings_of<Flag>("B"));
     EXPECT_FALSE(f.link.settings_of<Flag>("C"));
-    f.link.merge_global_settings(json::parse(R"({"flag":1})").as_object());
+    DispatchLink(f.link).merge_global_settings(json::parse(R"({"flag":1})").as_object());
     EXPECT_FALSE(f.link.global_settings<Flag>());
 }
 

@@ -8,6 +8,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "async/clock.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "server/message_handling.hpp"
 #include "shared/plugin_state.hpp"
@@ -22,7 +23,7 @@ namespace json = boost::json;
 
 class HandlerOrder : public ::testing::Test {
 protected:
-    HandlerOrder() { link_.merge_global_settings({}); }
+    HandlerOrder() { host::DispatchLink(link_).merge_global_settings({}); }
 
     // Spawns `task`; rethrows its failure.
     template <class Task>
@@ -56,13 +57,13 @@ protected:
         std::make_shared<host::CommandQueue>(io_.get_executor());
     std::shared_ptr<host::CompanionQueue> requests_ =
         std::make_shared<host::CompanionQueue>(io_.get_executor());
-    host::HostLink link_{io_.get_executor(), "UUID", commands_, requests_,
-                         std::make_shared<async::SteadyClock>()};
+    host::HostLink link_{"UUID", commands_, requests_, std::make_shared<async::SteadyClock>()};
     shared::PluginState state_;
 };
 
 TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedLock) {
-    link_.store_settings("KEY1", json::parse(R"({"item":"old","label":"Old pick"})"));
+    host::DispatchLink(link_).store_settings("KEY1",
+                                             json::parse(R"({"item":"old","label":"Old pick"})"));
     std::optional<shared::EquippedItems::Access> held;
     spawn([&]() -> asio::awaitable<void> { held.emplace(co_await state_.equipped_items.lock()); });
     drive();
@@ -77,7 +78,8 @@ TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedL
     EXPECT_EQ(commands(), std::vector<std::string>{}) << "wrote without the lock";
 
     // A pick lands in the key's settings while the update waits: the update must build on it.
-    link_.store_settings("KEY1", json::parse(R"({"item":"new","label":"New pick"})"));
+    host::DispatchLink(link_).store_settings("KEY1",
+                                             json::parse(R"({"item":"new","label":"New pick"})"));
     held.reset();
     drive();
     EXPECT_EQ(commands(), (std::vector<std::string>{
@@ -94,7 +96,8 @@ TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedL
 }
 
 TEST_F(HandlerOrder, AnUpdateNeverWritesThePairingMembers) {
-    link_.merge_global_settings(json::object{{"tokens", {{"a", "TA"}}}, {"missing", {"u"}}});
+    host::DispatchLink(link_).merge_global_settings(
+        json::object{{"tokens", {{"a", "TA"}}}, {"missing", {"u"}}});
     spawn(server::handle_message(
         decoded(R"({"action":"vorn:update","data":{"vault":{"vault":1},"tokens":{},)"
                 R"("missing":["evil"],"equippedItems":["7"],"farmingMode":true}})"),

@@ -2,6 +2,7 @@
 #include <boost/json/serialize.hpp>
 #include <set>
 
+#include "host/dispatch_link.hpp"
 #include "server/server_fixture.hpp"
 
 namespace plugin::test {
@@ -55,7 +56,8 @@ TEST_F(ServerHandling, PicksLandInTheSettingsOfTheKeyWaitingForThem) {
 
 TEST_F(ServerHandling, EquippedItemsFollowUpdatesAndItemUpdates) {
     load_global_settings({{"tokens", {{"web", "T"}}}});
-    link_.store_settings("KEY1", json::parse(R"({"item":"2","label":"Hat","element":"/old"})"));
+    host::DispatchLink(link_).store_settings(
+        "KEY1", json::parse(R"({"item":"2","label":"Hat","element":"/old"})"));
     auto web = connect("/web");
     auto equipped = [this] {
         return run([this]() -> asio::awaitable<std::set<std::string>> {
@@ -91,8 +93,8 @@ TEST_F(ServerHandling, EquippedItemsFollowUpdatesAndItemUpdates) {
     EXPECT_EQ(equipped(), (std::set<std::string>{"1", "2"}));
 
     // Keys without a stored item change nothing.
-    link_.store_settings("KEY2", json::parse(R"({"label":"no item"})"));
-    link_.store_settings("KEY3", json::parse(R"({"item":5})"));
+    host::DispatchLink(link_).store_settings("KEY2", json::parse(R"({"label":"no item"})"));
+    host::DispatchLink(link_).store_settings("KEY3", json::parse(R"({"item":5})"));
     web->send(R"({"action":"vorn:item-update","data":{"context":"KEY2","equipped":true}})");
     web->send(R"({"action":"vorn:item-update","data":{"context":"KEY3","equipped":false}})");
     web->send(R"({"action":"vorn:item-update","data":{"context":"NONE","equipped":false}})");

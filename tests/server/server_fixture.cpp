@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "async/clock.hpp"
+#include "host/dispatch_link.hpp"
 
 namespace plugin::test {
 namespace asio = boost::asio;
@@ -11,8 +12,7 @@ namespace asio = boost::asio;
 ServerTest::ServerTest(server::ServerConfig config)
     : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
       requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
-      link_(io_.get_executor(), "UUID", commands_, requests_,
-            std::make_shared<async::SteadyClock>()) {
+      link_("UUID", commands_, requests_, std::make_shared<async::SteadyClock>()) {
     config.port = port_;
     config.port_text = std::to_string(port_);
     asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
@@ -33,7 +33,7 @@ ServerTest::~ServerTest() {
 }
 
 void ServerTest::load_global_settings(const boost::json::object& stored) {
-    link_.merge_global_settings(stored);
+    host::DispatchLink(link_).merge_global_settings(stored);
 }
 
 std::unique_ptr<FakeWebApp> ServerTest::connect(std::string path) {

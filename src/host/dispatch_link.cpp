@@ -1,0 +1,147 @@
+#include "host/dispatch_link.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "host/link_state.hpp"
+
+namespace plugin::host {
+namespace json = boost::json;
+
+DispatchLink::DispatchLink(const HostLink& link) : state_(link.state_) {}
+
+void DispatchLink::stamp_arrival(HostEvent& event) const {
+    event.arrived = state_->clock->now();
+    if (event.kind == EventKind::key_down) {
+        std::lock_guard lock(state_->releases_mutex);
+        event.sequence = state_->next_sequence();
+        state_->key_downs[event.context] = event.sequence;
+        return;
+    }
+    if (event.kind != EventKind::key_up) {
+        event.sequence = state_->next_sequence();
+        return;
+    }
+    // Numbered and noted at once, so that a long press decided meanwhile sees it or comes after.
+    std::lock_guard lock(state_->releases_mutex);
+    event.sequence = state_->next_sequence();
+    std::uint64_t& released = state_->releases[event.context];
+    const std::uint64_t pressed = state_->key_downs[event.context];
+    event.down_sequence = pressed > released ? pressed : 0;
+    released = event.sequence;
+}
+
+const async::Clock& DispatchLink::clock() const {
+    return *state_->clock;
+}
+
+boost::asio::awaitable<async::AsyncRwLock::Guard> DispatchLink::lock_contexts() const {
+    auto state = state_;
+    co_return co_await state->contexts_lock.lock();
+}
+
+void DispatchLink::add_visible(const std::string& action, const std::string& context) const {
+    state_->visible[action].push_back(context);
+}
+
+void DispatchLink::remove_visible(const std::string& action, const std::string& context) const {
+    auto it = state_->visible.find(action);
+    if (it == state_->visible.end()) return;
+    std::erase(it->second, context);
+}
+
+void DispatchLink::take_settings(const HostEvent& event) const {
+    std::lock_guard lock(state_->settings_mutex);
+    auto [it, added] = state_->settings.try_emplace(event.context);
+    SettingsEntry& entry = it->second;
+    if (!added) {
+        if (event.kind == EventKind::did_receive_settings && entry.answers_due > 0) {
+            --entry.answers_due;
+        }
+        // A write of ours stands until the host has answered its getSettings.
+        if (entry.answers_due > 0) return;
+        if (event.sequence < entry.sequence) return;
+    }
+    entry.value = event.settings();
+    entry.sequence = event.sequence;
+}
+
+void DispatchLink::store_settings(const std::string& context, json::value settings) const {
+    std::lock_guard lock(state_->settings_mutex);
+    SettingsEntry& entry = state_->settings[context];
+    entry.value = std::move(settings);
+    entry.sequence = state_->next_sequence();
+}
+
+void DispatchLink::merge_global_settings(const json::object& settings) const {
+    {
+        std::lock_guard lock(state_->global_mutex);
+        for (const auto& [key, value] : settings) {
+            const std::string name(key);
+            if (state_->written.contains(name)) continue;
+            state_->set_member(name, value, member_size(key, value));
+        }
+    }
+    state_->global_loaded.open();
+}
+
+bool DispatchLink::begin_redraw() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    if (state_->redraw_running) {
+        state_->redraw_pending = true;
+        return false;
+    }
+    state_->redraw_running = true;
+    return true;
+}
+
+bool DispatchLink::redraw_again() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    if (state_->redraw_pending) {
+        state_->redraw_pending = false;
+        return true;
+    }
+    state_->redraw_running = false;
+    return false;
+}
+
+void DispatchLink::end_redraw() const {
+    std::lock_guard lock(state_->redraw_mutex);
+    state_->redraw_running = false;
+    state_->redraw_pending = false;
+}
+
+boost::asio::awaitable<async::AsyncRwLock::Guard> DispatchLink::lock_presses() const {
+    auto state = state_;
+    co_return co_await state->press_lock.lock();
+}
+
+std::optional<KeyPressRecord> DispatchLink::press_record(const std::string& context) const {
+    auto it = state_->presses.find(context);
+    if (it == state_->presses.end()) return std::nullopt;
+    return it->second;
+}
+
+bool DispatchLink::store_press_record(const std::string& context, KeyPressRecord record) const {
+    auto [it, added] = state_->presses.try_emplace(context, record);
+    if (added) return true;
+    if (it->second.sequence > record.sequence) return false;
+    it->second = record;
+    return true;
+}
+
+bool DispatchLink::released_since(const std::string& context, std::uint64_t since) const {
+    std::lock_guard lock(state_->releases_mutex);
+    auto it = state_->releases.find(context);
+    return it != state_->releases.end() && it->second > since;
+}
+
+std::optional<std::uint64_t> DispatchLink::long_press_sequence(const std::string& context,
+                                                               std::uint64_t since) const {
+    std::lock_guard lock(state_->releases_mutex);
+    auto it = state_->releases.find(context);
+    if (it != state_->releases.end() && it->second > since) return std::nullopt;
+    return state_->next_sequence();
+}
+
+}  // namespace plugin::host
