@@ -160,11 +160,8 @@ boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::
     const auto background = imaging::decode_image(*icon);
     if (!background) co_return;
     auto canvas = imaging::new_canvas(*background, 144);
-    // Cairo does not promise that a surface may be drawn from on several threads at once: every
-    // draw gets its own copy of the shadow.
-    auto pixels = imaging::copy_surface(battle_pass_shadow().surface());
-    if (!pixels) co_return;
-    const imaging::Image shadow(std::move(pixels));
+    // Drawing only reads the kept shadow: draws on several threads share it.
+    const auto& shadow = battle_pass_shadow();
     imaging::draw_image(canvas, shadow,
                         imaging::Rect{0, 0, static_cast<float>(shadow.width()),
                                       static_cast<float>(shadow.height())},

@@ -44,6 +44,10 @@ void send_image(const Ticket& ticket, const host::HostLink& link, const std::str
     ticket.send_if_newest([&] { link.set_image(context, image); });
 }
 
+// Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
+// the item is not at hand (neither in the inventory nor in `equipped`) and grey mode is on (the
+// default). Settings without "item" or "icon", or whose icon cannot be fetched, clear the image.
+// Ends with at most one set_image: none when a newer draw of the key began meanwhile.
 boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context,
                                        shared::PullItemSettings settings, host::HostLink link,
                                        shared::EquippedItems& equipped) {
@@ -101,13 +105,6 @@ boost::asio::awaitable<void> redraw_keys(std::vector<std::string> contexts, host
 }
 
 }  // namespace
-
-boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
-                                           host::HostLink link, shared::EquippedItems& equipped) {
-    auto ticket = async::key_draws().begin(context);
-    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link),
-                       equipped);
-}
 
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
     auto settings = read_settings(event.settings());

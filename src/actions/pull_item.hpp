@@ -9,14 +9,6 @@
 
 namespace plugin::actions {
 
-// Draws a pull-item key: the item's tile (icon, overlay and element fetched at once), grey when
-// the item is not at hand (neither in the inventory nor in `equipped`) and grey mode is on (the
-// default). Settings without "item" or "icon", or whose icon cannot be fetched, clear the image.
-// Ends with exactly one set_image, unless a newer draw of the key began meanwhile
-// (`async::key_draws`): then it sends nothing. Any thread.
-boost::asio::awaitable<void> draw_item_key(std::string context, shared::PullItemSettings settings,
-                                           host::HostLink link, shared::EquippedItems& equipped);
-
 // Queues "pullItem" for the event's item with `equip` and shows OK; settings without "item" (or
 // that do not fit) show the alert and send nothing.
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link);

@@ -18,6 +18,7 @@
 #include "async/clock.hpp"
 #include "host/command_queue.hpp"
 #include "host/companion_queue.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "server/client_registry.hpp"
 #include "server/connection_impl.hpp"
@@ -130,7 +131,8 @@ class InMemoryServer : public ::testing::Test {
 protected:
     InMemoryServer() {
         // Paired clients: no "missing" write mixes with the commands the tests look for.
-        link_.merge_global_settings({{"tokens", {{"web", "W"}, {"steady", "S"}, {"stuck", "K"}}}});
+        host::DispatchLink(link_).merge_global_settings(
+            {{"tokens", {{"web", "W"}, {"steady", "S"}, {"stuck", "K"}}}});
         gate_->open();
     }
 
@@ -215,8 +217,7 @@ protected:
         std::make_shared<host::CommandQueue>(io_.get_executor());
     std::shared_ptr<host::CompanionQueue> requests_ =
         std::make_shared<host::CompanionQueue>(io_.get_executor());
-    host::HostLink link_{io_.get_executor(), "UUID", commands_, requests_,
-                         std::make_shared<async::SteadyClock>()};
+    host::HostLink link_{"UUID", commands_, requests_, std::make_shared<async::SteadyClock>()};
     shared::PluginState state_;
     std::shared_ptr<server::ClientRegistry> registry_ = std::make_shared<server::ClientRegistry>();
     std::shared_ptr<server::SettingsGate> gate_ = std::make_shared<server::SettingsGate>();
