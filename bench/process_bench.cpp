@@ -13,12 +13,6 @@
 //   Run from the build folder:
 //   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
 //                       [--compare PATH] [--smaps]
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,10 +35,13 @@
 #include <vector>
 
 #include "support/fake_host.hpp"
+#include "support/fake_web_app.hpp"
 #include "support/plugin_process.hpp"
+#include "support/process.hpp"
 
 using plugin::test::FakeHost;
 using plugin::test::PluginProcess;
+using plugin::test::Process;
 using Clock = std::chrono::steady_clock;
 namespace host_event = plugin::test::host_event;
 
@@ -271,55 +268,12 @@ bool take_images(FakeHost& host, std::size_t n) {
 }
 
 // The plugin executable of a build run as the host runs it: in its plugin folder, with the host
-// arguments, output discarded; killed when destroyed.
-class Plugin {
-public:
-    Plugin(const std::filesystem::path& exe, unsigned short port) {
-        std::vector<std::string> args{exe.string()};
-        for (auto& a : PluginProcess::host_args(port)) args.push_back(a);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("VORN_COMPANION_PORT=", 0) != 0) env.emplace_back(*e);
-        env.push_back("VORN_COMPANION_PORT=" + std::to_string(free_port()));
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, exe.parent_path().c_str());
-        const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start " + exe.string());
-    }
-    Plugin(const Plugin&) = delete;
-    Plugin& operator=(const Plugin&) = delete;
-    ~Plugin() {
-        for (int i = 0; i < 400 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, nullptr, 0);
-    }
-    int pid() const { return pid_; }
-
-private:
-    static unsigned short free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-    pid_t pid_ = -1;
-};
+// arguments and a free companion port; killed when destroyed.
+Process start_plugin(const std::filesystem::path& exe, unsigned short port) {
+    return Process(exe, PluginProcess::host_args(port),
+                   {{"VORN_COMPANION_PORT", std::to_string(plugin::test::free_port())}},
+                   exe.parent_path());
+}
 
 struct Options {
     int runs = 20;
@@ -347,7 +301,7 @@ struct Figures {
 bool measure_start(const std::filesystem::path& exe, bool smaps, Figures& f) {
     FakeHost host;
     const auto t0 = Clock::now();
-    Plugin plugin(exe, host.port());
+    const auto plugin = start_plugin(exe, host.port());
     if (!host.next_frame()) {
         std::cerr << exe << ": no registration frame\n";
         return false;
@@ -420,7 +374,7 @@ bool draw_deck(FakeHost& host) {
 // The deck: paced redraws, quick rounds sent without waiting, then idle.
 bool measure_deck(const std::filesystem::path& exe, const Options& options, Figures& f) {
     FakeHost host;
-    Plugin plugin(exe, host.port());
+    const auto plugin = start_plugin(exe, host.port());
     host.next_frame();
     if (!draw_deck(host)) return false;
     f.rss_drawn_kb = status_field_kb(plugin.pid(), "VmRSS");
