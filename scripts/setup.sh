@@ -25,6 +25,8 @@ for part in "$@"; do
         # The package test unpacks the plugin's zip as a player's system does, modes included;
         # the zip is written by scripts/package.sh with Python.
         unzip python3
+        # A second typeface for the test that replaces the key font between two canvases.
+        fonts-lato
         # Browser tests of the pages (playwright-core drives Debian's Chromium).
         chromium
       )
