@@ -133,20 +133,23 @@ int equal_leading_rows(const unsigned char* data, int stride, const Image& backg
     return y;
 }
 
-// Compresses `size` filtered bytes into `segment` as described for RowSegment. Made once and
-// reused, a segment is compressed as well as zlib can (stored when the caller asked for that).
-bool make_segment(const std::uint8_t* rows, std::size_t size, int level, RowSegment& segment) {
+// Compresses `size` filtered bytes into `segment` as described for RowSegment, through
+// `scratch` (the worst case is about the size of the rows): the segment keeps only its bytes, as
+// it lives as long as its background. Made once and reused, a segment is compressed as well as
+// zlib can (stored when the caller asked for that).
+bool make_segment(const std::uint8_t* rows, std::size_t size, int level, RowSegment& segment,
+                  std::vector<std::uint8_t>& scratch) {
     z_stream z{};
     if (deflateInit2(&z, level == 0 ? 0 : 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    segment.bytes.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+    scratch.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
     z.next_in = const_cast<std::uint8_t*>(rows);
     z.avail_in = static_cast<uInt>(size);
-    z.next_out = segment.bytes.data();
-    z.avail_out = static_cast<uInt>(segment.bytes.size());
+    z.next_out = scratch.data();
+    z.avail_out = static_cast<uInt>(scratch.size());
     const int status = deflate(&z, Z_FULL_FLUSH);
     const bool whole = status == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    segment.bytes.resize(segment.bytes.size() - z.avail_out);
+    segment.bytes.assign(scratch.data(), scratch.data() + (scratch.size() - z.avail_out));
     deflateEnd(&z);
     segment.adler = static_cast<std::uint32_t>(libdeflate_adler32(1, rows, size));
     return whole;
@@ -234,7 +237,7 @@ std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptio
                 kept = RowSegment{*noted, options.compression_level, options.filter, equal, {}, 1};
                 if (!make_segment(encoder.rows.data(),
                                   static_cast<std::size_t>(equal) * (row_bytes + 1),
-                                  options.compression_level, kept))
+                                  options.compression_level, kept, encoder.png))
                     kept.rows = 0;
             }
             if (kept.rows > 0) segment = &kept;
