@@ -9,6 +9,7 @@
 #include "imaging/draw_image.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/key_canvas.hpp"
+#include "imaging/shared_images.hpp"
 
 namespace plugin::imaging {
 
@@ -98,8 +99,9 @@ std::optional<std::string> ItemTile::compose() const {
     if (!icon_image) return std::nullopt;
     draw_image(canvas, *icon_image, item_rect, canvas.paint);
 
+    // Overlays and badges are a few images shared by many items: decoded once.
     if (overlay)
-        if (const auto image = decode_image(*overlay))
+        if (const auto image = decode_shared(*overlay))
             draw_image(canvas, *image, item_rect, canvas.paint);
 
     if (at_hand && !grey_mode) draw_kept(canvas, equipped_mark(), mark_rect);
@@ -113,7 +115,7 @@ std::optional<std::string> ItemTile::compose() const {
     if (grey) apply_colour_matrix(*canvas.surface, GRAYSCALE_MATRIX);
 
     if (element)
-        if (const auto badge = decode_image(*element)) {
+        if (const auto badge = decode_shared(*element)) {
             // The badge is never grey.
             const Shadow& shadow = badge_shadow();
             blend_image_at(canvas, shadow.image, shadow.left, shadow.top);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "imaging/image_decode.hpp"
+
+namespace plugin::imaging {
+
+// How many decoded images `decode_shared` keeps, and how much memory they take at most: their
+// pixels and the encoded bytes they are found by.
+inline constexpr std::size_t shared_images_kept = 16;
+inline constexpr std::size_t shared_images_memory = 512 * 1024;
+
+// Decodes the small images that many keys share (an item's overlay and element badge: a handful
+// across a whole deck) once: the decoded images of the latest distinct byte strings are kept,
+// least recently used given up first, within `shared_images_kept` images and
+// `shared_images_memory` (an image alone over that is decoded and not kept). The
+// bytes themselves are the key, so equal bytes from any source share one image. Null where
+// `decode_image` gives none; those are not kept. Any thread.
+std::shared_ptr<const Image> decode_shared(std::string_view bytes);
+
+}  // namespace plugin::imaging
