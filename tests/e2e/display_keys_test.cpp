@@ -53,12 +53,9 @@ protected:
         host_.send(host_event::did_receive_global_settings(parse(settings)));
     }
 
-    // The next image sent for `context`, decoded; fails the test when none comes.
-    std::optional<plugin::imaging::Image> image(std::string_view context) {
-        auto frame = host_.wait_for_event("setImage", context);
-        EXPECT_TRUE(frame) << "no image for " << context;
-        if (!frame) return std::nullopt;
-        const std::string url(frame->at("payload").at("image").as_string());
+    // The image of a setImage frame, decoded; fails the test when it is no 144-pixel PNG.
+    std::optional<plugin::imaging::Image> decoded_image(const json::value& frame) {
+        const std::string url(frame.at("payload").at("image").as_string());
         const std::string prefix = "data:image/png;base64,";
         EXPECT_EQ(url.substr(0, prefix.size()), prefix);
         auto decoded = plugin::imaging::decode_image(base64_decode(url.substr(prefix.size())));
@@ -69,9 +66,22 @@ protected:
         }
         return decoded;
     }
+
+    // Takes the images sent for `context` until one matches the golden. Events are handled at
+    // once, so a handler of an earlier event may draw data that came after it, and that image
+    // may come after the one the test waited for then: older images can come first. Fails with
+    // the last image's difference when none matches.
     void expect_image(std::string_view context, const std::string& golden) {
         SCOPED_TRACE(golden);
-        if (auto i = image(context)) expect_matches_golden(i->surface(), golden);
+        std::optional<plugin::imaging::Image> last;
+        while (auto frame = host_.wait_for_event("setImage", context)) {
+            last = decoded_image(*frame);
+            if (!last || plugin::test::matches_golden(last->surface(), golden)) return;
+        }
+        if (last)
+            expect_matches_golden(last->surface(), golden);
+        else
+            ADD_FAILURE() << "no image for " << context;
     }
 
     // Frames of `event` sent so far for `context`.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <string>
 
 #include "imaging/image_decode.hpp"
 #include "imaging/png_encode.hpp"
@@ -28,24 +30,16 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
     return most;
 }
 
-}  // namespace
-
-void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
+// How `surface` compares with the golden `name`: empty when it matches, else what differs (and
+// the actual image is written beside for a look).
+std::string golden_difference(const imaging::RasterSurface* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
-    const std::string actual_png =
-        imaging::encode_png(surface, imaging::PngOptions{9}).value_or("");
-    if (const char* update = std::getenv("VORN_UPDATE_GOLDEN");
-        update && std::string(update) == "1") {
-        write(golden, actual_png);
-        std::cout << "updated golden " << golden << '\n';
-        return;
-    }
     std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden " << golden << " (run with VORN_UPDATE_GOLDEN=1 to make it)";
+    if (!in) return "no golden " + golden.string() + " (run with VORN_UPDATE_GOLDEN=1 to make it)";
     std::stringstream bytes;
     bytes << in.rdbuf();
     const auto expected = imaging::decode_image(bytes.str());
-    ASSERT_TRUE(expected) << golden;
+    if (!expected) return "undecodable golden " + golden.string();
 
     const auto want = surface_pixels(expected->surface());
     const auto got = surface_pixels(surface);
@@ -59,14 +53,38 @@ void expect_matches_golden(const imaging::RasterSurface* surface, const std::str
             worst = std::max(worst, d);
             if (d > 24) ++differing;
         }
-    const bool ok = same_size && differing * 200 <= want.size();
-    if (!ok) {
-        const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
-        write(path, actual_png);
-        ADD_FAILURE() << name << ": " << (same_size ? "" : "size differs; ") << differing << " of "
-                      << want.size() << " pixels differ by more than 24 (worst " << worst
-                      << "); actual image in " << path;
+    if (same_size && differing * 200 <= want.size()) return {};
+    const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
+    write(path, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
+    std::ostringstream text;
+    text << name << ": " << (same_size ? "" : "size differs; ") << differing << " of "
+         << want.size() << " pixels differ by more than 24 (worst " << worst
+         << "); actual image in " << path;
+    return text.str();
+}
+
+bool updating_goldens() {
+    const char* update = std::getenv("VORN_UPDATE_GOLDEN");
+    return update && std::string(update) == "1";
+}
+
+}  // namespace
+
+void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
+    if (updating_goldens()) {
+        const std::filesystem::path golden =
+            std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
+        write(golden, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
+        std::cout << "updated golden " << golden << '\n';
+        return;
     }
+    if (const std::string difference = golden_difference(surface, name); !difference.empty())
+        ADD_FAILURE() << difference;
+}
+
+bool matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
+    return updating_goldens() ? (expect_matches_golden(surface, name), true)
+                              : golden_difference(surface, name).empty();
 }
 
 }  // namespace plugin::test

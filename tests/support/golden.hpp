@@ -13,4 +13,8 @@ namespace plugin::test {
 // the temporary directory for a look.
 void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name);
 
+// Whether the image matches the golden as above, without failing the test; with
+// VORN_UPDATE_GOLDEN=1 it rewrites the golden and is true.
+bool matches_golden(const imaging::RasterSurface* surface, const std::string& name);
+
 }  // namespace plugin::test
