@@ -6,7 +6,8 @@
 //   and after many rounds), the high-water mark over quick rounds sent without waiting, CPU time
 //   and context switches while idle with the keys shown.
 //   With --compare PATH, the plugin executable PATH of another build (in its plugin folder, its
-//   bench folder beside that) is measured the same way in the same run, start runs interleaved.
+//   bench folder beside that) is measured the same way in the same run, start runs and paced
+//   rounds interleaved (both decks are shown at once).
 //   With --smaps, where each build's resident memory lies (from /proc/PID/smaps, mapping by
 //   mapping: each shared object, the heap, malloc arenas, thread stacks) is printed after the
 //   start, with the deck drawn and after the quick rounds.
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -269,10 +271,12 @@ bool take_images(FakeHost& host, std::size_t n) {
 
 // The plugin executable of a build run as the host runs it: in its plugin folder, with the host
 // arguments and a free companion port; killed when destroyed.
-Process start_plugin(const std::filesystem::path& exe, unsigned short port) {
-    return Process(exe, PluginProcess::host_args(port),
-                   {{"VORN_COMPANION_PORT", std::to_string(plugin::test::free_port())}},
-                   exe.parent_path());
+std::unique_ptr<Process> start_plugin(const std::filesystem::path& exe, unsigned short port) {
+    return std::make_unique<Process>(
+        exe, PluginProcess::host_args(port),
+        std::map<std::string, std::string>{
+            {"VORN_COMPANION_PORT", std::to_string(plugin::test::free_port())}},
+        exe.parent_path());
 }
 
 struct Options {
@@ -309,8 +313,8 @@ bool measure_start(const std::filesystem::path& exe, bool smaps, Figures& f) {
     f.start_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     host.send(host_event::did_receive_global_settings(boost::json::object{}));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    f.rss_start_kb.push_back(static_cast<double>(status_field_kb(plugin.pid(), "VmRSS")));
-    if (smaps && f.smaps_start.empty()) f.smaps_start = smaps_breakdown(plugin.pid());
+    f.rss_start_kb.push_back(static_cast<double>(status_field_kb(plugin->pid(), "VmRSS")));
+    if (smaps && f.smaps_start.empty()) f.smaps_start = smaps_breakdown(plugin->pid());
     host.close();
     return true;
 }
@@ -371,62 +375,76 @@ bool draw_deck(FakeHost& host) {
     return true;
 }
 
-// The deck: paced redraws, quick rounds sent without waiting, then idle.
-bool measure_deck(const std::filesystem::path& exe, const Options& options, Figures& f) {
+// One build's plugin showing the deck to a fake host of its own.
+struct Deck {
     FakeHost host;
-    const auto plugin = start_plugin(exe, host.port());
-    host.next_frame();
-    if (!draw_deck(host)) return false;
-    f.rss_drawn_kb = status_field_kb(plugin.pid(), "VmRSS");
-    if (options.smaps) f.smaps_drawn = smaps_breakdown(plugin.pid());
+    std::unique_ptr<Process> plugin;
     std::vector<double> redraw_ms;
-    const CpuTime cpu_before = cpu_time(plugin.pid());
-    for (int r = 1; r <= options.rounds; ++r) {
-        const auto t0 = Clock::now();
-        host.send(host_event::did_receive_global_settings(deck_settings(r)));
-        if (!take_images(host, deck_keys)) {
-            std::cerr << "round " << r << ": not every key was redrawn\n";
-            return false;
-        }
-        redraw_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (r == std::min(100, options.rounds))
-            f.rss_100_kb = status_field_kb(plugin.pid(), "VmRSS");
+    CpuTime cpu_before;
+};
+
+// Starts the plugin and draws its deck.
+bool open_deck(const std::filesystem::path& exe, const Options& options, Deck& deck, Figures& f) {
+    deck.plugin = start_plugin(exe, deck.host.port());
+    deck.host.next_frame();
+    if (!draw_deck(deck.host)) return false;
+    f.rss_drawn_kb = status_field_kb(deck.plugin->pid(), "VmRSS");
+    if (options.smaps) f.smaps_drawn = smaps_breakdown(deck.plugin->pid());
+    deck.cpu_before = cpu_time(deck.plugin->pid());
+    return true;
+}
+
+// One paced redraw of the deck, timed from the event sent to the last image received.
+bool paced_round(Deck& deck, int r, Figures& f) {
+    const auto t0 = Clock::now();
+    deck.host.send(host_event::did_receive_global_settings(deck_settings(r)));
+    if (!take_images(deck.host, deck_keys)) {
+        std::cerr << "round " << r << ": not every key was redrawn\n";
+        return false;
     }
+    deck.redraw_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (r == 100) f.rss_100_kb = status_field_kb(deck.plugin->pid(), "VmRSS");
+    return true;
+}
+
+// After the paced rounds: their figures, then quick rounds sent without waiting, then idle.
+void finish_deck(Deck& deck, const Options& options, Figures& f) {
+    const int pid = deck.plugin->pid();
     // The plugin's own CPU per round: what a loaded machine inflates least.
     if (options.rounds > 0) {
-        const CpuTime cpu_after = cpu_time(plugin.pid());
-        f.redraw_cpu_ms = (cpu_after.total() - cpu_before.total()) * 1000.0 / options.rounds;
-        f.redraw_system_ms = (cpu_after.system - cpu_before.system) * 1000.0 / options.rounds;
+        const CpuTime cpu_after = cpu_time(pid);
+        f.redraw_cpu_ms = (cpu_after.total() - deck.cpu_before.total()) * 1000.0 / options.rounds;
+        f.redraw_system_ms = (cpu_after.system - deck.cpu_before.system) * 1000.0 / options.rounds;
+        if (options.rounds < 100) f.rss_100_kb = status_field_kb(pid, "VmRSS");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    f.rss_rounds_kb = status_field_kb(plugin.pid(), "VmRSS");
-    if (!redraw_ms.empty()) {
-        auto sorted = redraw_ms;
+    f.rss_rounds_kb = status_field_kb(pid, "VmRSS");
+    if (!deck.redraw_ms.empty()) {
+        auto sorted = deck.redraw_ms;
         std::sort(sorted.begin(), sorted.end());
-        f.redraw_ms = median(redraw_ms);
+        f.redraw_ms = median(deck.redraw_ms);
         f.redraw_p90_ms = sorted[sorted.size() * 9 / 10];
     }
 
     // Quick rounds: every event sent at once; the plugin keeps up or lets unsent images of a key
     // be replaced by newer ones.
     for (int r = 1; r <= options.quick_rounds; ++r)
-        host.send(host_event::did_receive_global_settings(deck_settings(options.rounds + r)));
-    while (auto frame = host.next_frame(std::chrono::milliseconds(1000)))
+        deck.host.send(host_event::did_receive_global_settings(deck_settings(options.rounds + r)));
+    while (auto frame = deck.host.next_frame(std::chrono::milliseconds(1000)))
         if (frame->find("\"setImage\"") != std::string::npos) ++f.quick_images;
-    f.hwm_quick_kb = status_field_kb(plugin.pid(), "VmHWM");
-    f.rss_quick_kb = status_field_kb(plugin.pid(), "VmRSS");
-    if (options.smaps) f.smaps_quick = smaps_breakdown(plugin.pid());
+    f.hwm_quick_kb = status_field_kb(pid, "VmHWM");
+    f.rss_quick_kb = status_field_kb(pid, "VmRSS");
+    if (options.smaps) f.smaps_quick = smaps_breakdown(pid);
 
     if (options.idle_seconds > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double cpu0 = cpu_seconds(plugin.pid());
-        const long switches0 = context_switches(plugin.pid());
+        const double cpu0 = cpu_seconds(pid);
+        const long switches0 = context_switches(pid);
         std::this_thread::sleep_for(std::chrono::seconds(options.idle_seconds));
-        f.idle_cpu_s = cpu_seconds(plugin.pid()) - cpu0;
-        f.idle_switches = context_switches(plugin.pid()) - switches0;
+        f.idle_cpu_s = cpu_seconds(pid) - cpu0;
+        f.idle_switches = context_switches(pid) - switches0;
     }
-    host.close();
-    return true;
+    deck.host.close();
 }
 
 std::string cell(double v, const char* format) {
@@ -471,8 +489,17 @@ int main(int argc, char** argv) {
     for (int r = 0; r < options.runs; ++r)
         for (std::size_t b = 0; b < builds.size(); ++b)
             if (!measure_start(builds[b], options.smaps, figures[b])) return 1;
-    for (std::size_t b = 0; b < builds.size(); ++b)
-        if (!measure_deck(builds[b], options, figures[b])) return 1;
+    // The decks of all builds shown at once and their paced rounds taken in turn, so that no
+    // build is measured on a machine warmer or busier than the others.
+    std::vector<std::unique_ptr<Deck>> decks;
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+        decks.push_back(std::make_unique<Deck>());
+        if (!open_deck(builds[b], options, *decks[b], figures[b])) return 1;
+    }
+    for (int r = 1; r <= options.rounds; ++r)
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            if (!paced_round(*decks[b], r, figures[b])) return 1;
+    for (std::size_t b = 0; b < builds.size(); ++b) finish_deck(*decks[b], options, figures[b]);
 
     std::vector<std::string> names{"this build"};
     if (builds.size() > 1) names.push_back("compared");
