@@ -201,12 +201,40 @@ std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptio
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     const std::size_t rows_size = (row_bytes + 1) * static_cast<std::size_t>(height);
     encoder.rows.resize(rows_size);
+    libdeflate_compressor* compressor = encoder.compressor(options.compression_level);
+    if (!compressor) return {};
+
+    // Rows still equal to the kept background come compressed from an earlier image: they are
+    // not converted or filtered again, only the row above the first new one (the filters look
+    // at it). Without a fitting segment every row is, and a segment is made of the equal ones.
+    const std::shared_ptr<const Image>& noted = surface->background();
+    int equal = 0;
+    RowSegment* kept = nullptr;
+    if (noted && noted->width() == width && noted->height() == height) {
+        equal = std::min(height - 1, equal_leading_rows(data, stride, *noted, row_bytes));
+        if (equal >= min_segment_rows) {
+            const auto found = encoder.segments.find(noted.get());
+            if (found == encoder.segments.end() && encoder.segments.size() >= kept_segments)
+                encoder.segments.clear();
+            kept = &encoder.segments[noted.get()];
+        }
+    }
+    const RowSegment* segment =
+        kept && kept->background.lock() == noted && kept->level == options.compression_level &&
+                kept->filter == options.filter && kept->rows > 0 && kept->rows <= equal
+            ? kept
+            : nullptr;
+
+    const int first = segment ? segment->rows : 0;
+    auto row_at = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(data +
+                                                      static_cast<std::ptrdiff_t>(y) * stride);
+    };
     encoder.straight.resize(row_bytes);
     encoder.previous.assign(row_bytes, 0);  // the row above the first is zeros
-    for (int y = 0; y < height; ++y) {
-        straight_rgba(
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride),
-            width, encoder.straight.data());
+    if (first > 0) straight_rgba(row_at(first - 1), width, encoder.previous.data());
+    for (int y = first; y < height; ++y) {
+        straight_rgba(row_at(y), width, encoder.straight.data());
         std::uint8_t* out = encoder.rows.data() + static_cast<std::size_t>(y) * (row_bytes + 1);
         if (options.filter == PngFilter::adaptive)
             adaptive_row(encoder.straight.data(), encoder.previous.data(), row_bytes, out,
@@ -217,31 +245,13 @@ std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptio
         std::swap(encoder.straight, encoder.previous);
     }
 
-    libdeflate_compressor* compressor = encoder.compressor(options.compression_level);
-    if (!compressor) return {};
-
-    // Rows still equal to the kept background come compressed from an earlier image.
-    const RowSegment* segment = nullptr;
-    const std::shared_ptr<const Image>* noted = &surface->background();
-    if (*noted && (*noted)->width() == width && (*noted)->height() == height) {
-        const Image* background = noted->get();
-        const int equal =
-            std::min(height - 1, equal_leading_rows(data, stride, *background, row_bytes));
-        if (equal >= min_segment_rows) {
-            auto found = encoder.segments.find(background);
-            if (found == encoder.segments.end() && encoder.segments.size() >= kept_segments)
-                encoder.segments.clear();
-            RowSegment& kept = encoder.segments[background];
-            if (kept.background.lock() != *noted || kept.level != options.compression_level ||
-                kept.filter != options.filter || kept.rows == 0 || kept.rows > equal) {
-                kept = RowSegment{*noted, options.compression_level, options.filter, equal, {}, 1};
-                if (!make_segment(encoder.rows.data(),
-                                  static_cast<std::size_t>(equal) * (row_bytes + 1),
-                                  options.compression_level, kept, encoder.png))
-                    kept.rows = 0;
-            }
-            if (kept.rows > 0) segment = &kept;
-        }
+    if (kept && !segment) {
+        *kept = RowSegment{noted, options.compression_level, options.filter, equal, {}, 1};
+        if (make_segment(encoder.rows.data(), static_cast<std::size_t>(equal) * (row_bytes + 1),
+                         options.compression_level, *kept, encoder.png))
+            segment = kept;
+        else
+            kept->rows = 0;
     }
     const std::size_t reused =
         segment ? static_cast<std::size_t>(segment->rows) * (row_bytes + 1) : 0;
