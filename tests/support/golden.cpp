@@ -30,8 +30,7 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
     return most;
 }
 
-// How `surface` compares with the golden `name`: empty when it matches, else what differs (and
-// the actual image is written beside for a look).
+// How `surface` compares with the golden `name`: empty when it matches, else what differs.
 std::string golden_difference(const imaging::RasterSurface* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
     std::ifstream in(golden, std::ios::binary);
@@ -54,12 +53,9 @@ std::string golden_difference(const imaging::RasterSurface* surface, const std::
             if (d > 24) ++differing;
         }
     if (same_size && differing * 200 <= want.size()) return {};
-    const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
-    write(path, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
     std::ostringstream text;
     text << name << ": " << (same_size ? "" : "size differs; ") << differing << " of "
-         << want.size() << " pixels differ by more than 24 (worst " << worst
-         << "); actual image in " << path;
+         << want.size() << " pixels differ by more than 24 (worst " << worst << ")";
     return text.str();
 }
 
@@ -78,8 +74,11 @@ void expect_matches_golden(const imaging::RasterSurface* surface, const std::str
         std::cout << "updated golden " << golden << '\n';
         return;
     }
-    if (const std::string difference = golden_difference(surface, name); !difference.empty())
-        ADD_FAILURE() << difference;
+    if (const std::string difference = golden_difference(surface, name); !difference.empty()) {
+        const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
+        write(path, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
+        ADD_FAILURE() << difference << "; actual image in " << path;
+    }
 }
 
 bool matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
