@@ -395,7 +395,7 @@ bool open_deck(const std::filesystem::path& exe, const Options& options, Deck& d
 }
 
 // One paced redraw of the deck, timed from the event sent to the last image received.
-bool paced_round(Deck& deck, int r, Figures& f) {
+bool paced_round(Deck& deck, int r, const Options& options, Figures& f) {
     const auto t0 = Clock::now();
     deck.host.send(host_event::did_receive_global_settings(deck_settings(r)));
     if (!take_images(deck.host, deck_keys)) {
@@ -403,7 +403,8 @@ bool paced_round(Deck& deck, int r, Figures& f) {
         return false;
     }
     deck.redraw_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (r == 100) f.rss_100_kb = status_field_kb(deck.plugin->pid(), "VmRSS");
+    if (r == std::min(100, options.rounds))
+        f.rss_100_kb = status_field_kb(deck.plugin->pid(), "VmRSS");
     return true;
 }
 
@@ -415,7 +416,6 @@ void finish_deck(Deck& deck, const Options& options, Figures& f) {
         const CpuTime cpu_after = cpu_time(pid);
         f.redraw_cpu_ms = (cpu_after.total() - deck.cpu_before.total()) * 1000.0 / options.rounds;
         f.redraw_system_ms = (cpu_after.system - deck.cpu_before.system) * 1000.0 / options.rounds;
-        if (options.rounds < 100) f.rss_100_kb = status_field_kb(pid, "VmRSS");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     f.rss_rounds_kb = status_field_kb(pid, "VmRSS");
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
     }
     for (int r = 1; r <= options.rounds; ++r)
         for (std::size_t b = 0; b < builds.size(); ++b)
-            if (!paced_round(*decks[b], r, figures[b])) return 1;
+            if (!paced_round(*decks[b], r, options, figures[b])) return 1;
     for (std::size_t b = 0; b < builds.size(); ++b) finish_deck(*decks[b], options, figures[b]);
 
     std::vector<std::string> names{"this build"};
