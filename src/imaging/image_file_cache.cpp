@@ -4,14 +4,14 @@
 #include <mutex>
 
 #include "files/read_file.hpp"
-#include "imaging/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 
 namespace plugin::imaging {
 
 namespace {
 
 struct Entry {
-    FileStamp stamp;
+    platform::FileStamp stamp;
     std::shared_ptr<const Image> image;
 };
 
@@ -29,7 +29,7 @@ Cache& cache() {
 }  // namespace
 
 std::shared_ptr<const Image> cached_plugin_image(const std::string& path) {
-    const auto stamp = file_stamp(path);
+    const auto stamp = platform::file_stamp(path);
     Cache& c = cache();
     if (stamp) {
         std::lock_guard lock(c.mutex);

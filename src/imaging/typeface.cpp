@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/read_file.hpp"
-#include "imaging/file_stamp.hpp"
+#include "platform/file_stamp.hpp"
 
 namespace plugin::imaging {
 
@@ -40,7 +40,7 @@ struct Typeface::Parts {
     GlyphMasks masks;
     // For a face lent by `of_file`: its file and the stamp of the version parsed.
     std::string path;
-    FileStamp stamp;
+    platform::FileStamp stamp;
 
     ~Parts() {
         if (font) hb_font_destroy(font);
@@ -60,7 +60,7 @@ struct Lender {
     static constexpr std::size_t kept_per_file = 2;
 
     struct File {
-        FileStamp stamp;
+        platform::FileStamp stamp;
         std::shared_ptr<const std::string> bytes;
         std::vector<std::unique_ptr<Typeface::Parts>> ready;
     };
@@ -107,7 +107,7 @@ std::optional<Typeface> Typeface::load(std::string bytes) {
 }
 
 std::optional<Typeface> Typeface::of_file(const std::string& path) {
-    const auto stamp = file_stamp(path);
+    const auto stamp = platform::file_stamp(path);
     // A file that cannot be measured: read_file stops the process with the system's reason.
     if (!stamp) files::read_file(path);
 
@@ -130,7 +130,7 @@ std::optional<Typeface> Typeface::of_file(const std::string& path) {
     auto parts = parse(bytes);
     if (!parts) return std::nullopt;
     parts->path = path;
-    parts->stamp = stamp.value_or(FileStamp{});
+    parts->stamp = stamp.value_or(platform::FileStamp{});
 
     std::vector<std::unique_ptr<Parts>> stale;  // released outside the lock
     {

@@ -19,6 +19,7 @@
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
+#include "platform/arguments.hpp"
 #include "platform/process_setup.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -57,8 +58,9 @@ int main(int argc, char** argv) {
     static auto* const state = new shared::PluginState();
     const host::ActionRegistry registry = actions::make_action_registry(*state);
 
-    std::vector<std::string_view> argv_views(argv, argv + argc);
-    auto parsed = app::parse_host_args(argv_views);
+    const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
+    const std::vector<std::string_view> argument_views(arguments.begin(), arguments.end());
+    auto parsed = app::parse_host_args(argument_views);
     if (!parsed.args) files::fatal(parsed.error);
 
     int status = 0;

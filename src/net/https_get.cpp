@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "async/report_failure.hpp"
+#include "platform/system_trust.hpp"
 
 namespace plugin::net {
 
@@ -57,8 +58,7 @@ ssl::context& client_context() {
     static ssl::context context = [] {
         ssl::context made(ssl::context::tls_client);
         error_code ec;
-        // With nothing trusted every download fails verification, which is the safe outcome.
-        made.set_default_verify_paths(ec);
+        platform::trust_system_roots(made.native_handle());
         made.set_verify_mode(ssl::verify_peer, ec);
         SSL_CTX_set_min_proto_version(made.native_handle(), TLS1_2_VERSION);
         return made;

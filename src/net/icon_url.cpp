@@ -1,6 +1,6 @@
 #include "net/icon_url.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
 
 #ifndef VORN_ICON_HOST_BUILD
 #error "VORN_ICON_HOST_BUILD must be defined by the build (CMake cache variable VORN_ICON_HOST)"
@@ -9,8 +9,11 @@
 namespace plugin::net {
 
 const std::string& icon_host_base() {
-    static const std::string base =
-        choose_icon_host_base(std::getenv("VORN_ICON_HOST"), VORN_ICON_HOST_BUILD);
+    static const std::string base = [] {
+        const auto configured = platform::environment_value("VORN_ICON_HOST");
+        return choose_icon_host_base(configured ? configured->c_str() : nullptr,
+                                     VORN_ICON_HOST_BUILD);
+    }();
     return base;
 }
 

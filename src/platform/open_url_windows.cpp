@@ -1,27 +1,20 @@
 // Built on Windows only.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "platform/open_url.hpp"
+#include "platform/wide_text.hpp"
 
 namespace plugin::platform {
 
 namespace {
-
-std::wstring widen(std::string_view text) {
-    if (text.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 // `argument` quoted as the C runtime splits a command line: backslashes doubled before a quote.
 std::wstring quoted(const std::wstring& argument) {
@@ -48,7 +41,8 @@ std::string describe(std::string_view program, DWORD error) {
 }  // namespace
 
 std::optional<std::string> open_url(std::string_view url) {
-    const char* configured = std::getenv("VORN_OPEN_COMMAND");
+    // Read wide: a program under a folder named outside the ANSI code page is still found.
+    const wchar_t* configured = _wgetenv(L"VORN_OPEN_COMMAND");
     if (!configured || !*configured) {
         // The shell's handler for the address's scheme: the default browser.
         const auto result = reinterpret_cast<INT_PTR>(
@@ -57,13 +51,14 @@ std::optional<std::string> open_url(std::string_view url) {
         return std::nullopt;
     }
     // Found as the command line's first word: a name on the PATH or a path.
-    std::wstring command_line = quoted(widen(configured)) + L" " + quoted(widen(url));
+    std::wstring command_line = quoted(configured) + L" " + quoted(widen(url));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return describe(configured, GetLastError());
+    // No handle inherited; a console program gets no console window of its own.
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process)) {
+        return describe(narrow(configured), GetLastError());
     }
     // Not waited for: the handles are closed and the child runs on.
     CloseHandle(process.hThread);

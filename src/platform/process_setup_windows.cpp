@@ -1,6 +1,8 @@
 // Built on Windows only.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +12,9 @@
 namespace plugin::platform {
 
 // Windows has no SIGPIPE: a write to a closed pipe fails and loses the line. A parent without a
-// console may start the process without standard handles; the streams are opened on NUL then.
+// console (the Stream Deck application) may start the process without standard handles; the
+// streams are opened on NUL then. Lines go out as written, without the C runtime's LF to CR LF
+// translation, as on every other platform.
 void prepare_process() {
     struct Stream {
         DWORD handle;
@@ -27,6 +31,8 @@ void prepare_process() {
             freopen_s(&reopened, "NUL", s.mode, s.file);
         }
     }
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace plugin::platform

@@ -13,6 +13,7 @@
 
 #include "async/report_failure.hpp"
 #include "files/write_line.hpp"
+#include "platform/listen_socket.hpp"
 #include "server/broadcast.hpp"
 #include "server/http_session.hpp"
 #include "server/settings_gate.hpp"
@@ -55,7 +56,7 @@ asio::awaitable<void> run_server(host::HostLink link,
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), *config.port);
     beast::error_code ec;
     acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) platform::prepare_listener(acceptor, ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {

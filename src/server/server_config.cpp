@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <boost/url/parse.hpp>
 #include <cctype>
-#include <cstdlib>
+#include <utility>
 
+#include "platform/environment.hpp"
 #include "vorn/app_addresses.hpp"
 #include "vorn/decimal.hpp"
 
@@ -49,8 +50,8 @@ std::optional<std::string> origin_of(std::string_view url) {
 
 ServerConfig config_from_environment() {
     ServerConfig config;
-    if (const char* port = std::getenv("VORN_COMPANION_PORT")) {
-        config.port_text = port;
+    if (auto port = platform::environment_value("VORN_COMPANION_PORT")) {
+        config.port_text = std::move(*port);
         config.port = parse_port(config.port_text);
     }
     for (const std::string& url : {vorn::app_url(), vorn::app_beta_url()}) {

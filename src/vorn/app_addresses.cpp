@@ -1,14 +1,13 @@
 #include "vorn/app_addresses.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
 
 namespace plugin::vorn {
 
 namespace {
 
 std::string setting(const char* name, const char* build_value) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string(build_value);
+    return platform::environment_value(name).value_or(build_value);
 }
 
 }  // namespace
