@@ -54,11 +54,28 @@ set(VORN_STATIC_LIBRARIES OFF)
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     set(VORN_STATIC_LIBRARIES ON)
 endif()
-set(Boost_USE_STATIC_LIBS ${VORN_STATIC_LIBRARIES})
-find_package(Boost 1.81 CONFIG QUIET COMPONENTS json url)
-if(NOT Boost_FOUND)
-    set(Boost_USE_STATIC_LIBS OFF)
-    find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
+# A toolchain without Boost's compiled libraries (the MinGW-w64 cross build) compiles Boost.JSON
+# and Boost.URL from their headers into vorn_boost instead; Boost is header-only otherwise.
+option(VORN_BOOST_FROM_SOURCES "Compile Boost.JSON and Boost.URL from the headers at VORN_BOOST_INCLUDE_DIR" OFF)
+set(VORN_BOOST_INCLUDE_DIR /usr/include CACHE PATH "The folder holding boost/, for VORN_BOOST_FROM_SOURCES")
+if(VORN_BOOST_FROM_SOURCES)
+    # A folder holding only a link to boost/: the other headers beside it (the build machine's C
+    # library among them) must stay out of a cross build.
+    set(boost_root ${CMAKE_BINARY_DIR}/boost-headers)
+    file(MAKE_DIRECTORY ${boost_root})
+    file(CREATE_LINK ${VORN_BOOST_INCLUDE_DIR}/boost ${boost_root}/boost SYMBOLIC)
+    add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
+    target_include_directories(Boost::headers SYSTEM INTERFACE ${boost_root})
+    add_library(Boost::json INTERFACE IMPORTED GLOBAL)
+    add_library(Boost::url INTERFACE IMPORTED GLOBAL)
+    message(STATUS "Boost: headers of ${VORN_BOOST_INCLUDE_DIR}, JSON and URL from their sources")
+else()
+    set(Boost_USE_STATIC_LIBS ${VORN_STATIC_LIBRARIES})
+    find_package(Boost 1.81 CONFIG QUIET COMPONENTS json url)
+    if(NOT Boost_FOUND)
+        set(Boost_USE_STATIC_LIBS OFF)
+        find_package(Boost 1.81 CONFIG REQUIRED COMPONENTS json url)
+    endif()
 endif()
 set(OPENSSL_USE_STATIC_LIBS ${VORN_STATIC_LIBRARIES})
 # A build folder configured before kept the libraries it found then.
@@ -80,12 +97,20 @@ endif()
 message(STATUS "Boost static: ${Boost_USE_STATIC_LIBS}; OpenSSL: ${OPENSSL_CRYPTO_LIBRARY}")
 
 # The deck simulator's drawing (the plugin draws with pixman and FreeType).
-vorn_dependency(cairo PKG_CONFIG cairo
-    PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)
+if(VORN_BUILD_TOOLS)
+    vorn_dependency(cairo PKG_CONFIG cairo
+        PACKAGE Cairo CONFIG TARGETS Cairo::Cairo)
+endif()
 vorn_dependency(freetype PKG_CONFIG freetype2
     PACKAGE Freetype TARGETS Freetype::Freetype)
-vorn_dependency(harfbuzz PKG_CONFIG harfbuzz
-    PACKAGE harfbuzz CONFIG TARGETS harfbuzz::harfbuzz)
+# HarfBuzz's own CMake package, as its meson build writes it, declares a shared library even
+# where only the static one was built: a static build takes pkg-config's description.
+if(VORN_STATIC_LIBRARIES)
+    vorn_dependency(harfbuzz PKG_CONFIG harfbuzz)
+else()
+    vorn_dependency(harfbuzz PKG_CONFIG harfbuzz
+        PACKAGE harfbuzz CONFIG TARGETS harfbuzz::harfbuzz)
+endif()
 vorn_dependency(spng PKG_CONFIG spng
     PACKAGE SPNG CONFIG TARGETS spng::spng spng::spng_static)
 vorn_dependency(jpeg PKG_CONFIG libjpeg
@@ -95,6 +120,11 @@ vorn_dependency(jpeg PKG_CONFIG libjpeg
 # and one shared object less to load at start. zlib writes the reused leading rows of a key image
 # as a flushed deflate segment.
 find_package(ZLIB REQUIRED)
+# What the static libraries need after them on the link line (a shared library brings its own):
+# HarfBuzz draws through FreeType, and FreeType and libspng inflate with zlib.
+target_link_libraries(vorn::harfbuzz INTERFACE vorn::freetype)
+target_link_libraries(vorn::freetype INTERFACE ZLIB::ZLIB)
+target_link_libraries(vorn::spng INTERFACE ZLIB::ZLIB)
 add_library(vorn::libdeflate INTERFACE IMPORTED GLOBAL)
 find_package(libdeflate CONFIG QUIET)
 if(TARGET libdeflate::libdeflate_static)
