@@ -4,6 +4,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -82,10 +83,21 @@ json::value key_event(std::string_view event, std::string_view context, json::va
                                                  {"isInMultiAction", false}}}};
 }
 
+// How the plugin under test names a program: the Windows build takes a Windows path.
+std::string program_name(const fs::path& program) {
+    return PluginProcess::windows_build() ? windows_path(program) : program.string();
+}
+
 class AppKey : public PluginTest {
 protected:
     AppKey() {
         fs::create_directories(records_);
+        if (PluginProcess::windows_build()) {
+            // A Windows program that records its arguments into VORN_TEST_RECORDS.
+            const char* recorder = std::getenv("VORN_TEST_WINDOWS_RECORDER");
+            if (recorder) recorder_ = recorder;
+            return;
+        }
         std::ofstream script(recorder_);
         script << "#!/bin/sh\n"
                << "out='" << (records_ / "").string() << "'$$\n"
@@ -101,9 +113,10 @@ protected:
 
     void start(const fs::path& opener) {
         plugin_ = &launch(PluginProcess::host_args(host_.port()),
-                          {{"VORN_OPEN_COMMAND", opener.string()},
+                          {{"VORN_OPEN_COMMAND", program_name(opener)},
                            {"VORN_APP_URL", app_url},
-                           {"VORN_APP_BETA_URL", beta_url}},
+                           {"VORN_APP_BETA_URL", beta_url},
+                           {"VORN_TEST_RECORDS", program_name(records_)}},
                           folder_.path());
         ASSERT_TRUE(host_.wait_connected());
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
@@ -144,7 +157,7 @@ protected:
 
     TempDir folder_;  // the plugin's working directory
     const fs::path records_ = folder_ / "records";
-    const fs::path recorder_ = folder_ / "recorder.sh";
+    fs::path recorder_ = folder_ / "recorder.sh";
     FakeHost host_;
     PluginProcess* plugin_ = nullptr;
 };
@@ -178,6 +191,9 @@ TEST_F(AppKey, OpensTheBetaAddressOnlyWhenBetaIsTrue) {
         const Record& record = records->front();
         // The address as the only argument, whole: no shell split it or read its '&'.
         EXPECT_EQ(record.args, std::vector<std::string>{c.address});
+        clear_records();
+        // The Windows build starts its opener inheriting no handle; Windows has no signals.
+        if (PluginProcess::windows_build()) continue;
         // SIGPIPE (signal 13) has its default action again, though the plugin ignores it.
         ASSERT_FALSE(record.ignored_signals.empty());
         EXPECT_EQ(std::stoull(record.ignored_signals, nullptr, 16) & (1ull << 12), 0u);
@@ -185,7 +201,6 @@ TEST_F(AppKey, OpensTheBetaAddressOnlyWhenBetaIsTrue) {
         for (const auto& fd : record.descriptors) {
             EXPECT_EQ(fd.find("socket:"), std::string::npos) << fd;
         }
-        clear_records();
     }
     EXPECT_TRUE(plugin_->running());
 }
@@ -211,7 +226,8 @@ TEST_F(AppKey, EachPressStartsOneOpenerAndHoldingStartsNoOther) {
     EXPECT_EQ(record_count(), 4u);
     EXPECT_FALSE(host_.wait_for_event("showAlert", std::nullopt, 0ms));
 
-    // Every opener has ended, and none is left a zombie.
+    // Every opener has ended, and none is left a zombie (Windows has none: nothing is reaped).
+    if (PluginProcess::windows_build()) return;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (zombie_children(plugin_->pid()) > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
@@ -231,10 +247,46 @@ TEST_F(AppKey, AnOpenerThatCannotStartShowsTheAlertAndIsLogged) {
     EXPECT_TRUE(host_.wait_for_event("showAlert", "K"));
     for (const auto& frame : host_.frames()) EXPECT_EQ(frame.find("showOk"), std::string::npos);
 
-    const std::string line = "cannot open the web app: " + missing.string() + ": ";
+    const std::string line = "cannot open the web app: " + program_name(missing) + ": ";
     EXPECT_NE(plugin_->err().find(line), std::string::npos) << plugin_->err();
     // The same line in the plugin's log, in its folder.
     EXPECT_NE(read_text(folder_ / "logs" / "plugin.log").find(line), std::string::npos);
+    EXPECT_TRUE(plugin_->running());
+}
+
+// A player's folders may be named outside the system's code page ("C:\Users\Zoë\…"), as may
+// the host's device names: the plugin folder, the command line and the environment reach the
+// plugin whole, as UTF-8. (Under a code page such as 1252 an ANSI command line would turn "ë"
+// into a byte that is no UTF-8, and the -info would not parse; "世界" would become "??".)
+TEST_F(AppKey, NamesOutsideTheCodePageReachThePluginWhole) {
+    const fs::path home = folder_ / "Zoë 世界";
+    const fs::path working_dir = home / "com.vorn.streamdeck.sdPlugin";
+    link_plugin_folder(working_dir);
+    const fs::path opener = home / (PluginProcess::windows_build() ? "opener.exe" : "opener.sh");
+    fs::copy_file(recorder_, opener);
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string address = "https://app.vorn.test/Zoë/世界?q=ë";
+
+    auto args = PluginProcess::host_args(host_.port());
+    args.back() =
+        R"({"application":{"platform":"windows","version":"6.5"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","name":"Zoë's 世界 deck","type":0,"size":{"columns":5,"rows":3}}]})";
+    plugin_ = &launch(args,
+                      {{"VORN_OPEN_COMMAND", program_name(opener)},
+                       {"VORN_APP_URL", address},
+                       {"VORN_TEST_RECORDS", program_name(records_)}},
+                      working_dir);
+    ASSERT_TRUE(host_.wait_connected());
+    ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
+    host_.send(host_event::did_receive_global_settings(json::object{}));
+
+    key_down("K");
+    key_up("K");
+    EXPECT_TRUE(host_.wait_for_event("showOk", "K"));
+    auto records = wait_records(1);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->front().args, std::vector<std::string>{address});
+    // The log lives in the plugin folder, wherever that is.
+    EXPECT_TRUE(fs::is_regular_file(working_dir / "logs" / "plugin.log"));
     EXPECT_TRUE(plugin_->running());
 }
 

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace plugin::test {
@@ -32,14 +36,54 @@ std::map<std::string, std::string> with_companion_port(std::map<std::string, std
     return env;
 }
 
+// The value of the environment variable `name`, or `fallback` when it is unset or empty.
+std::string setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// The launcher's program and arguments, then the executable and `args`.
+std::vector<std::string> launched(std::vector<std::string> args) {
+    std::vector<std::string> all = PluginProcess::launcher();
+    if (all.empty()) return args;
+    all.erase(all.begin());
+    all.push_back(PluginProcess::executable().string());
+    all.insert(all.end(), std::make_move_iterator(args.begin()),
+               std::make_move_iterator(args.end()));
+    return all;
+}
+
+std::filesystem::path launched_program() {
+    const auto launcher = PluginProcess::launcher();
+    if (launcher.empty()) return PluginProcess::executable();
+    return launcher.front();
+}
+
 }  // namespace
 
 std::filesystem::path PluginProcess::executable() {
-    return VORN_TEST_PLUGIN_EXE;
+    return setting("VORN_TEST_PLUGIN_EXE", VORN_TEST_PLUGIN_EXE);
 }
 
 std::filesystem::path PluginProcess::plugin_dir() {
-    return VORN_TEST_PLUGIN_DIR;
+    return setting("VORN_TEST_PLUGIN_DIR", VORN_TEST_PLUGIN_DIR);
+}
+
+std::vector<std::string> PluginProcess::launcher() {
+    std::vector<std::string> words;
+    std::istringstream text(setting("VORN_TEST_LAUNCHER", ""));
+    for (std::string word; text >> word;) words.push_back(word);
+    return words;
+}
+
+bool PluginProcess::windows_build() {
+    return executable().extension() == ".exe";
+}
+
+std::string windows_path(const std::filesystem::path& path) {
+    std::string text = "Z:" + std::filesystem::absolute(path).string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
 }
 
 std::vector<std::string> PluginProcess::host_args(unsigned short port, std::string uuid,
@@ -57,7 +101,7 @@ std::vector<std::string> PluginProcess::host_args(unsigned short port, std::stri
 
 PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
                              std::filesystem::path working_dir, Streams streams)
-    : Process(executable(), std::move(args), with_companion_port(std::move(env)),
+    : Process(launched_program(), launched(std::move(args)), with_companion_port(std::move(env)),
               working_dir.empty() ? plugin_dir() : working_dir, streams) {}
 
 void link_plugin_folder(const std::filesystem::path& folder) {
