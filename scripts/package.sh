@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Makes com.vorn.streamdeck.streamDeckPlugin, the file a player opens to install the plugin: a zip
-# whose single top folder is com.vorn.streamdeck.sdPlugin/. The folder is first validated with
-# Elgato's CLI, which must report no error and no warning. The zip is written here rather than
-# with the CLI's own pack, which stores every file without its run bit: the executable keeps it.
+# whose single top folder is com.vorn.streamdeck.sdPlugin/. With no argument it builds both
+# executables, the Windows one (cross-compiled) and the Linux one, and packages them in one
+# folder (scripts/combine-folders.sh): manifest.json names Windows with CodePathWin,
+# manifest.linux.json Linux with CodePathLin. The folder is first checked: every platform its
+# manifests name has its executable there; then validated with Elgato's CLI, which must report no
+# error and no warning. The zip is written here rather than with the CLI's own pack, which stores
+# every file without its run bit: the executables keep it.
 #
-#   scripts/package.sh                          builds the release preset, packages into build/
+#   scripts/package.sh                          builds both executables, packages into build/
 #   scripts/package.sh PLUGIN_FOLDER [OUT_DIR]  packages a built folder (into OUT_DIR, default .)
 #
 # The plugin's run-time folders (cache/, logs/) are left out.
@@ -14,9 +18,14 @@ name=com.vorn.streamdeck
 
 if [ $# -eq 0 ]; then
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-  cmake --preset release -S "$root" >/dev/null
-  cmake --build "$root/build/release" --target vorn_plugin_files
-  folder=$root/build/release/$name.sdPlugin
+  bash "$root/scripts/setup.sh" deps
+  for preset in windows release; do
+    bash "$root/scripts/configure.sh" "$preset"
+    cmake --build "$root/build/$preset" --target vorn_plugin_files
+  done
+  folder=$root/build/package/$name.sdPlugin
+  bash "$root/scripts/combine-folders.sh" "$root/build/windows/$name.sdPlugin" \
+    "$root/build/release/$name.sdPlugin" "$folder" >/dev/null
   out=$root/build
 else
   folder=$1
@@ -30,6 +39,39 @@ fi
 cli=$root/node_modules/.bin/streamdeck
 if [ ! -x "$cli" ]; then
   echo "package: Elgato's CLI is missing; run scripts/setup.sh" >&2
+  exit 1
+fi
+
+# Each platform that a manifest names has its executable in the folder, runnable: a folder built
+# for one platform alone is no package for the others.
+if ! python3 - "$folder" <<'EOF'
+import json, os, sys
+
+folder = sys.argv[1]
+manifest = json.load(open(os.path.join(folder, "manifest.json")))
+keys = {"windows": "CodePathWin", "mac": "CodePathMac", "linux": "CodePathLin"}
+problems = []
+def check(platform, data):
+    key = keys.get(platform, "CodePath")
+    executable = data.get(key)
+    if not executable:
+        problems.append(f"{platform} is named, but {key} is not")
+    elif not os.path.isfile(os.path.join(folder, executable)):
+        problems.append(f"{platform} is named, but its executable {executable} is missing")
+    elif not os.access(os.path.join(folder, executable), os.X_OK):
+        problems.append(f"{executable} has no run bit")
+for entry in manifest.get("OS", []):
+    check(entry.get("Platform"), manifest)
+linux = os.path.join(folder, "manifest.linux.json")
+if os.path.isfile(linux):
+    for entry in json.load(open(linux)).get("OS", []):
+        check(entry.get("Platform"), json.load(open(linux)))
+for problem in problems:
+    print(f"package: {problem}", file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+then
+  echo "package: the plugin folder does not hold the executables its manifests name" >&2
   exit 1
 fi
 

@@ -14,11 +14,12 @@ parts=()
 for arg in "$@"; do
   if [ "$arg" = --screenshot ]; then parts=(screenshot); fi
 done
-bash scripts/setup.sh "${parts[@]}"
+bash scripts/setup.sh deps "${parts[@]}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-# Tests and benchmarks are neither configured nor built here (the test command turns them on
-# again in the same build folder).
-cmake --preset release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF >/dev/null
+# The plugin as it ships, with its static libraries (built once per machine). Tests and
+# benchmarks are neither configured nor built here (the test command turns them on again in the
+# same build folder).
+bash scripts/configure.sh release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF
 cmake --build build/release -j "$(nproc)" --target vorn_plugin_files vorn-deck
 echo "plugin folder: $root/build/release/com.vorn.streamdeck.sdPlugin"
 
