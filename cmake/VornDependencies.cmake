@@ -5,6 +5,21 @@
 
 find_package(PkgConfig QUIET)
 
+# A build folder keeps in its cache the libraries it found: configured again with other prefixes
+# (CMAKE_PREFIX_PATH: the static libraries of scripts/build-deps.sh, or none), it forgets them so
+# that the new prefixes' are found.
+if(NOT DEFINED VORN_FOUND_WITH_PREFIX_PATH OR
+   NOT VORN_FOUND_WITH_PREFIX_PATH STREQUAL "${CMAKE_PREFIX_PATH}")
+    get_cmake_property(cached CACHE_VARIABLES)
+    foreach(variable IN LISTS cached)
+        if(variable MATCHES "^(OPENSSL_|FREETYPE_|ZLIB_|pkgcfg_lib_|__pkg_config_|VORN_PC_|VORN_.*_(LIBRARY|INCLUDE_DIR)$)"
+           OR variable MATCHES "^(Boost|boost_.*|libjpeg-turbo|WebP|pixman|SPNG|harfbuzz|Freetype|freetype|libdeflate|Cairo)_DIR$")
+            unset(${variable} CACHE)
+        endif()
+    endforeach()
+endif()
+set(VORN_FOUND_WITH_PREFIX_PATH "${CMAKE_PREFIX_PATH}" CACHE INTERNAL "")
+
 # vorn_package_target(<name> <found variable> [PACKAGE <find_package arguments>]
 #                     [TARGETS <targets the package may define, preferred first>])
 # Links vorn::<name> to the first of TARGETS that the CMake package defines; <found> tells

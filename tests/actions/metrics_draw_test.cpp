@@ -1,6 +1,5 @@
 // The battle-pass key draws on the artifact icon, which it decodes once per draw, and on the
 // shipped shadow, which the process decodes once.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spng.h>
 
@@ -27,12 +26,12 @@ namespace {
 std::atomic<int> png_decodes{0};
 }  // namespace
 
-// Counts the PNG decodes of this test program, then decodes with libspng.
-extern "C" int spng_decode_image(spng_ctx* ctx, void* out, size_t len, int fmt, int flags) {
-    using Decode = int (*)(spng_ctx*, void*, size_t, int, int);
-    static const auto real = reinterpret_cast<Decode>(::dlsym(RTLD_NEXT, "spng_decode_image"));
+// Counts the PNG decodes of this test program, then decodes with libspng: the link wraps
+// libspng's function (--wrap), whether libspng is linked statically or not.
+extern "C" int __real_spng_decode_image(spng_ctx* ctx, void* out, size_t len, int fmt, int flags);
+extern "C" int __wrap_spng_decode_image(spng_ctx* ctx, void* out, size_t len, int fmt, int flags) {
     ++png_decodes;
-    return real(ctx, out, len, fmt, flags);
+    return __real_spng_decode_image(ctx, out, len, fmt, flags);
 }
 
 namespace asio = boost::asio;
