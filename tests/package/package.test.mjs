@@ -1,5 +1,7 @@
-// The installable file: Elgato's CLI accepts the plugin folder without an error or a warning,
-// and scripts/package.sh zips it under one top folder with the executable still runnable.
+// The installable file: the folders of the Windows and the Linux builds combined into one, which
+// Elgato's CLI accepts without an error or a warning, zipped by scripts/package.sh under one top
+// folder with both executables still runnable. Without the Windows build (VORN_WINDOWS_PLUGIN_DIR)
+// the tests that need it are skipped, except under CI=true, where the test command builds it first.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -11,6 +13,10 @@ import { fileURLToPath } from "node:url";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const folder = process.env.VORN_PLUGIN_DIR;
+const windowsFolder = process.env.VORN_WINDOWS_PLUGIN_DIR;
+const windowsBuilt = fs.existsSync(path.join(windowsFolder ?? "", "manifest.json"));
+const needsWindows = windowsBuilt || process.env.CI === "true"
+  ? {} : { skip: "no Windows build (scripts/build-windows.sh)" };
 const NAME = "com.vorn.streamdeck";
 const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vorn-package-"));
@@ -19,11 +25,12 @@ function run(command, args, options = {}) {
   return spawnSync(command, args, { encoding: "utf8", ...options });
 }
 
-// A copy of the built folder, with run-time data the package must leave out.
-function copyOfFolder(where) {
+// The two builds' folders combined, with run-time data the package must leave out.
+function combined(where) {
   const copy = path.join(scratch, where, `${NAME}.sdPlugin`);
-  fs.mkdirSync(path.dirname(copy), { recursive: true });
-  assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+  const made = run("bash", [path.join(repo, "scripts/combine-folders.sh"), windowsFolder, folder,
+                            copy]);
+  assert.equal(made.status, 0, made.stdout + made.stderr);
   for (const junk of ["cache/ab/cd", "logs/com.vorn.streamdeck.0.log"]) {
     fs.mkdirSync(path.dirname(path.join(copy, junk)), { recursive: true });
     fs.writeFileSync(path.join(copy, junk), "run-time data");
@@ -49,8 +56,9 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
-  test("the package holds the folder under one top folder, its executable runnable", () => {
-    const copy = copyOfFolder("good");
+  test("one package holds both executables, runnable, each named by its manifest", needsWindows,
+       () => {
+    const copy = combined("good");
     const out = path.join(scratch, "good-out");
     const made = run("bash", [path.join(repo, "scripts/package.sh"), copy, out]);
     assert.equal(made.status, 0, made.stdout + made.stderr);
@@ -73,17 +81,28 @@ describe("package", () => {
       assert.ok(fs.readFileSync(path.join(inside, name))
         .equals(fs.readFileSync(path.join(copy, name))), name);
     }
-    const executables = [manifest.CodePath];
-    const linux = path.join(inside, "manifest.linux.json");
-    if (fs.existsSync(linux)) executables.push(JSON.parse(fs.readFileSync(linux)).CodePathLin);
-    for (const name of executables) {
+
+    // Windows from manifest.json, Linux from manifest.linux.json, and no other platform.
+    const windows = JSON.parse(fs.readFileSync(path.join(inside, "manifest.json"), "utf8"));
+    const linux = JSON.parse(fs.readFileSync(path.join(inside, "manifest.linux.json"), "utf8"));
+    assert.deepEqual(windows.OS.map((os) => os.Platform), ["windows"]);
+    assert.deepEqual(linux.OS.map((os) => os.Platform), ["linux"]);
+    assert.equal(windows.CodePathWin, "vorn-streamdeck.exe");
+    assert.equal(windows.CodePath, windows.CodePathWin);
+    assert.equal(linux.CodePathLin, "vorn-streamdeck");
+    const exe = fs.readFileSync(path.join(inside, windows.CodePathWin));
+    const elf = fs.readFileSync(path.join(inside, linux.CodePathLin));
+    assert.equal(exe.subarray(0, 2).toString("latin1"), "MZ");
+    assert.equal(elf.subarray(0, 4).toString("latin1"), "\x7fELF");
+    for (const name of [windows.CodePathWin, linux.CodePathLin]) {
       assert.equal(fs.statSync(path.join(inside, name)).mode & 0o755, 0o755, name);
     }
     assert.equal(fs.statSync(path.join(inside, "manifest.json")).mode & 0o777, 0o644);
   });
 
-  test("a folder that does not validate, even only with a warning, gives no package", () => {
-    const copy = copyOfFolder("bad");
+  test("a folder that does not validate, even only with a warning, gives no package",
+       needsWindows, () => {
+    const copy = combined("bad");
     // A key image without its high-resolution variant: a warning of the CLI.
     const state = manifest.Actions[0].States[0].Image;
     fs.rmSync(path.join(copy, `${state}@2x.png`));
@@ -92,5 +111,26 @@ describe("package", () => {
     assert.notEqual(made.status, 0);
     assert.match(made.stderr, /does not validate/);
     assert.equal(fs.existsSync(path.join(out, `${NAME}.streamDeckPlugin`)), false);
+  });
+
+  test("a folder without the executable of a platform its manifest names gives no package",
+       () => {
+    // The Linux build's folder alone: its manifest.json names Windows, whose executable it lacks.
+    const out = path.join(scratch, "linux-out");
+    const made = run("bash", [path.join(repo, "scripts/package.sh"), folder, out]);
+    assert.notEqual(made.status, 0);
+    assert.match(made.stderr, /windows is named, but CodePathWin is not/);
+    assert.equal(fs.existsSync(path.join(out, `${NAME}.streamDeckPlugin`)), false);
+  });
+
+  test("builds whose shared files differ are not combined", needsWindows, () => {
+    const linux = path.join(scratch, "other-linux", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(linux), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, linux]).status, 0);
+    fs.appendFileSync(path.join(linux, "pi", "vault.html"), "<!-- changed -->");
+    const made = run("bash", [path.join(repo, "scripts/combine-folders.sh"), windowsFolder, linux,
+                              path.join(scratch, "mixed", `${NAME}.sdPlugin`)]);
+    assert.notEqual(made.status, 0);
+    assert.match(made.stderr, /hold different files[\s\S]*vault\.html/);
   });
 });
