@@ -2,7 +2,7 @@
 # Builds the libraries that the plugin's package links statically, from Debian 12's own source
 # packages (Debian's patches applied), into one install prefix per target, and prints that
 # prefix's absolute path as the last line of standard output; progress goes to standard error,
-# the build's output to a log beside the prefix.
+# the build's output to a log in <cache>/logs.
 #
 #   prefix=$(bash scripts/build-deps.sh linux-x86_64 | tail -1)
 #   prefix=$(bash scripts/build-deps.sh windows-x86_64 | tail -1)
@@ -234,7 +234,8 @@ fetch() {
   [ -f "$dsc" ] || die "no $dsc after download (log: $log)"
 }
 
-# unpack PACKAGE VERSION MODE: the source tree, its folder name printed.
+# unpack PACKAGE VERSION MODE: the source tree in $src/PACKAGE. dpkg-source checks each file
+# against the .dsc; apt checked the .dsc itself against the archive's signed index.
 unpack() {
   local package=$1 version=$2 mode=$3 dsc sum name upstream
   dsc=$downloads/${package}_${version#*:}.dsc
@@ -249,7 +250,7 @@ unpack() {
       tar -xf "$downloads/$name" -C "$src/$package" --strip-components=1
     done < <(dsc_files "$dsc")
   else
-    run dpkg-source --no-check -x "$dsc" "$src/$package"
+    run dpkg-source -x "$dsc" "$src/$package"
   fi
   [ -d "$src/$package" ] || die "no source tree for $package $upstream"
 }
