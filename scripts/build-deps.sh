@@ -276,13 +276,15 @@ source_tree() {
 common_flags="-O2 -ffunction-sections -fdata-sections -ffile-prefix-map=$scratch=."
 export PKG_CONFIG_PATH=
 export PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig
+# The libdir is typed: libjpeg-turbo declares it a PATH, which turns an untyped relative value
+# into a folder of the working directory.
 cmake_args=(
   -G Ninja
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG
   -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG
   -DCMAKE_INSTALL_PREFIX="$stage"
-  -DCMAKE_INSTALL_LIBDIR=lib
+  -DCMAKE_INSTALL_LIBDIR:PATH=lib
   -DCMAKE_PREFIX_PATH="$stage"
   -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
