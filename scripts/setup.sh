@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12, as root: what the build uses, and with "tests" what the
-# test command uses too, with "screenshot" what the simulator's headless screenshot uses. Only
-# installs what is missing, so a second run on a ready machine returns at once.
+# test command uses too, with "screenshot" what the simulator's headless screenshot uses, with
+# "deps" what scripts/build-deps.sh uses to build the static libraries of the package (for Linux
+# and, cross-compiled, for Windows). Only installs what is missing, so a second run on a ready
+# machine returns at once.
 #
-#   scripts/setup.sh [tests] [screenshot]
+#   scripts/setup.sh [tests] [screenshot] [deps]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +38,21 @@ for part in "$@"; do
       packages+=(chromium)
       node=true
       ;;
+    deps)
+      packages+=(
+        # Debian's source packages: apt-get source, dpkg-source with Debian's patches.
+        dpkg-dev xz-utils
+        # The Windows cross compilers (POSIX threads: std::mutex, std::thread) and static zlib.
+        g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools
+        # The libraries' own build systems: meson (HarfBuzz, pixman, libspng), make and perl
+        # (OpenSSL, libdeflate), nasm (libjpeg-turbo's SIMD code).
+        meson make perl nasm
+        # Debian's static libraries that the Linux build links as they are.
+        libdeflate-dev libpixman-1-dev libturbojpeg0-dev libwebp-dev zlib1g-dev
+      )
+      ;;
     *)
-      echo "setup: unknown part $part (tests, screenshot)" >&2
+      echo "setup: unknown part $part (tests, screenshot, deps)" >&2
       exit 2
       ;;
   esac
