@@ -12,7 +12,8 @@ if(NOT DEFINED VORN_FOUND_WITH_PREFIX_PATH OR
    NOT VORN_FOUND_WITH_PREFIX_PATH STREQUAL "${CMAKE_PREFIX_PATH}")
     get_cmake_property(cached CACHE_VARIABLES)
     foreach(variable IN LISTS cached)
-        if(variable MATCHES "^(OPENSSL_|FREETYPE_|ZLIB_|pkgcfg_lib_|__pkg_config_|VORN_PC_|VORN_.*_(LIBRARY|INCLUDE_DIR)$)"
+        if(variable MATCHES "^(OPENSSL_|LIB_EAY|SSL_EAY|FREETYPE_|ZLIB_|JPEG_|pkgcfg_lib_|__pkg_config_|VORN_PC_)"
+           OR variable MATCHES "^VORN_.*_(LIBRARY|INCLUDE_DIR)$"
            OR variable MATCHES "^(Boost|boost_.*|libjpeg-turbo|WebP|pixman|SPNG|harfbuzz|Freetype|freetype|libdeflate|Cairo)_DIR$")
             unset(${variable} CACHE)
         endif()

@@ -17,7 +17,12 @@ packages=(
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev libdeflate-dev zlib1g-dev
 )
 node=false
+parts=("$@")
+# The test command builds and runs both shipped executables, so it needs what they are built with.
 for part in "$@"; do
+  if [ "$part" = tests ]; then parts+=(deps); fi
+done
+for part in "${parts[@]}"; do
   case $part in
     tests)
       packages+=(
@@ -31,6 +36,9 @@ for part in "$@"; do
         fonts-lato
         # Browser tests of the pages (playwright-core drives Debian's Chromium).
         chromium
+        # The end-to-end tests of the Windows executable run under Wine; the Linux executable is
+        # started in a bare root of Debian's next release; the system's CA bundle for its test.
+        wine wine64 debootstrap ca-certificates
       )
       node=true
       ;;

@@ -31,7 +31,7 @@ run_under_wine() {
   if [ ! -f "$WINEPREFIX/.complete" ]; then
     rm -rf "$WINEPREFIX"
     mkdir -p "$cache"
-    wine64 wineboot -i >/dev/null 2>&1
+    wine wineboot -i >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.complete"
   fi

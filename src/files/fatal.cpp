@@ -2,16 +2,15 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "files/write_line.hpp"
+#include "platform/end_process.hpp"
 
 namespace plugin::files {
 
 void fatal(std::string_view message) {
     write_line(STDERR_FILENO, message);
     // Other worker threads may still be running tasks: skip static destructors.
-    std::_Exit(1);
+    platform::end_process(1);
 }
 
 }  // namespace plugin::files

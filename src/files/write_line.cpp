@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "files/log_file.hpp"
+#include "platform/write_descriptor.hpp"
 
 namespace plugin::files {
 
@@ -17,8 +17,7 @@ void write_line(int fd, std::string_view line) {
     whole.push_back('\n');
     std::string_view rest = whole;
     while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t n = platform::write_descriptor(fd, rest.data(), rest.size());
         if (n <= 0) return;
         rest.remove_prefix(static_cast<std::size_t>(n));
     }

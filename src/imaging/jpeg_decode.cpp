@@ -2,21 +2,27 @@
 
 #include <turbojpeg.h>
 
-#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace plugin::imaging {
 
 namespace {
 
-struct HandleRelease {
-    void operator()(void* handle) const noexcept { tjDestroy(handle); }
-};
-
-// One decompressor for each thread that decodes, made on its first JPEG: TurboJPEG reports
-// errors through return values and keeps no state between images.
+// One decompressor for each thread that decodes, made on its first JPEG and kept for the
+// process's life (reachable from one list, so that a leak checker sees it held): TurboJPEG
+// reports errors through return values and keeps no state between images. Not a thread_local
+// object with a destructor: MinGW's runtime runs those after it has freed the thread's storage.
 tjhandle decompressor() {
-    thread_local std::unique_ptr<void, HandleRelease> handle(tjInitDecompress());
-    return handle.get();
+    thread_local tjhandle mine = nullptr;
+    if (mine) return mine;
+    static auto* const all = new std::vector<tjhandle>;
+    static std::mutex all_mutex;
+    mine = tjInitDecompress();
+    if (!mine) return nullptr;
+    const std::lock_guard lock(all_mutex);
+    all->push_back(mine);
+    return mine;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -173,6 +174,22 @@ struct Encoder {
     }
 };
 
+// The encoder of the calling thread, made on its first encode and kept for the process's life
+// (reachable from one list, so that a leak checker sees it held). Not a thread_local object: its
+// destructor would run at the thread's end, and MinGW's runtime runs such destructors after it
+// has freed the thread's storage.
+Encoder& thread_encoder() {
+    thread_local Encoder* mine = nullptr;
+    if (mine) return *mine;
+    static auto* const all = new std::vector<std::unique_ptr<Encoder>>;
+    static std::mutex all_mutex;
+    auto made = std::make_unique<Encoder>();
+    mine = made.get();
+    const std::lock_guard lock(all_mutex);
+    all->push_back(std::move(made));
+    return *mine;
+}
+
 void put_u32(std::uint8_t* at, std::uint32_t v) {
     at[0] = static_cast<std::uint8_t>(v >> 24);
     at[1] = static_cast<std::uint8_t>(v >> 16);
@@ -197,7 +214,7 @@ std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptio
     const int stride = width * 4;
     if (!data || width <= 0 || height <= 0) return {};
 
-    thread_local Encoder encoder;
+    Encoder& encoder = thread_encoder();
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     const std::size_t rows_size = (row_bytes + 1) * static_cast<std::size_t>(height);
     encoder.rows.resize(rows_size);

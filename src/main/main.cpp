@@ -20,6 +20,7 @@
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
 #include "platform/arguments.hpp"
+#include "platform/end_process.hpp"
 #include "platform/process_setup.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -88,5 +89,5 @@ int main(int argc, char** argv) {
     for (auto& t : workers) t.join();
     // Tasks that were still running (a web-app connection, a download) are abandoned, not
     // unwound: their frames may hold each other, and the process is ending anyway.
-    std::_Exit(status);
+    platform::end_process(status);
 }

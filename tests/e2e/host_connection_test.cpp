@@ -77,8 +77,9 @@ TEST_F(HostConnection, FramesOverTheLimitAreSkipped) {
 
 // A closed pipe or a closed descriptor on standard output and error loses lines, not the
 // process: it ends with the documented status, not by a signal.
-TEST_F(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
-    for (auto streams : {PluginProcess::Streams::closed_pipes, PluginProcess::Streams::closed}) {
+class ClosedStreams : public PluginTest {
+protected:
+    void expect_documented_ends(PluginProcess::Streams streams) {
         FakeHost host;
         PluginProcess& plugin = launch(PluginProcess::host_args(host.port()), {}, {}, streams);
         ASSERT_TRUE(host.wait_connected());
@@ -96,6 +97,17 @@ TEST_F(HostConnection, ClosedStandardStreamsDoNotEndTheProcess) {
         PluginProcess& failing = launch(PluginProcess::host_args(closed_port), {}, {}, streams);
         EXPECT_EQ(failing.wait_exit(), 1);  // "cannot connect", written nowhere
     }
+};
+
+TEST_F(ClosedStreams, PipesClosedOnStandardOutputAndErrorDoNotEndTheProcess) {
+    expect_documented_ends(PluginProcess::Streams::closed_pipes);
+}
+
+TEST_F(ClosedStreams, ClosedStandardDescriptorsDoNotEndTheProcess) {
+    // Under Wine the emulator's own files take the numbers of closed descriptors; the Windows
+    // build opens missing standard handles on NUL instead (process_setup_windows.cpp).
+    VORN_SKIP_ON_WINDOWS_BUILD("a closed descriptor is a POSIX notion");
+    expect_documented_ends(PluginProcess::Streams::closed);
 }
 
 using HostNumbers = CompanionTest;
