@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
     test::FakeHost host;
     test::PluginProcess plugin(test::PluginProcess::host_args(host.port()),
-                               std::map<std::string, std::string>{
+                               test::Environment{
                                    {"VORN_COMPANION_PORT", std::to_string(test::free_port())},
                                    {"VORN_ICON_HOST", icons.base_url()},
                                    {"SSL_CERT_FILE", (dir / "ca.pem").string()},

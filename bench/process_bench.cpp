@@ -274,7 +274,7 @@ bool take_images(FakeHost& host, std::size_t n) {
 std::unique_ptr<Process> start_plugin(const std::filesystem::path& exe, unsigned short port) {
     return std::make_unique<Process>(
         exe, PluginProcess::host_args(port),
-        std::map<std::string, std::string>{
+        plugin::test::Environment{
             {"VORN_COMPANION_PORT", std::to_string(plugin::test::free_port())}},
         exe.parent_path());
 }

@@ -38,7 +38,7 @@ json::value parse(std::string_view text) {
 // The plugin in a folder of its own: links to every shipped file, and an empty icon cache.
 class DisplayKeys : public PluginTest {
 protected:
-    void start(std::map<std::string, std::string> env = {}) {
+    void start(Environment env = {}) {
         link_plugin_folder(folder_.path());
         plugin_ = &launch(PluginProcess::host_args(host_.port()), std::move(env), folder_.path());
         ASSERT_TRUE(host_.wait_connected());

@@ -8,8 +8,11 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -105,20 +108,21 @@ protected:
     }
 
     // Starts the plugin in a working directory of its own (its own icon cache), with the icon
-    // host and the test CA, and loads `stored` as the global settings.
-    void start_with_icons(json::object stored = {}) {
+    // host and the test CA (named by SSL_CERT_FILE; unless `ca_file` is false, when neither
+    // SSL_CERT_FILE nor SSL_CERT_DIR is set), and loads `stored` as the global settings.
+    void start_with_icons(json::object stored = {}, bool ca_file = true) {
         ca.write_certificate(dir / "ca.pem");
         const auto folder = dir / "plugin";
         link_plugin_folder(folder);
-        plugin = &launch(PluginProcess::host_args(host.port()),
-                         {
-                             {"VORN_COMPANION_PORT", std::to_string(port)},
-                             {"VORN_APP_URL", app_url},
-                             {"VORN_APP_BETA_URL", beta_url},
-                             {"VORN_ICON_HOST", icons.base_url()},
-                             {"SSL_CERT_FILE", (dir / "ca.pem").string()},
-                         },
-                         folder);
+        Environment env = {
+            {"VORN_COMPANION_PORT", std::to_string(port)},
+            {"VORN_APP_URL", app_url},
+            {"VORN_APP_BETA_URL", beta_url},
+            {"VORN_ICON_HOST", icons.base_url()},
+        };
+        env["SSL_CERT_FILE"] = (dir / "ca.pem").string();
+        if (!ca_file) env["SSL_CERT_FILE"] = env["SSL_CERT_DIR"] = std::nullopt;
+        plugin = &launch(PluginProcess::host_args(host.port()), env, folder);
         ASSERT_TRUE(host.wait_connected());
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
         load_global_settings(stored);
@@ -338,6 +342,36 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
     EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose()));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
+}
+
+// A player's system trusts its authorities in its own store: the Windows build reads Windows'
+// trusted roots (OpenSSL does not), so an icon host certified by an authority the store holds
+// is trusted without SSL_CERT_FILE.
+TEST_F(ItemKeys, IconHostsAreTrustedThroughTheSystemsCertificateStore) {
+    VORN_ONLY_ON_WINDOWS_BUILD(
+        "the Linux build reads the system's CA bundle from the distributions' places, which a "
+        "test does not change (platform_tests check the choice)");
+    const char* tool = std::getenv("VORN_TEST_WINDOWS_TRUST_ROOT");
+    ASSERT_TRUE(tool) << "VORN_TEST_WINDOWS_TRUST_ROOT names no program";
+    ca.write_certificate(dir / "ca.pem");
+    // Runs the tool as the plugin runs: under the launcher (Wine).
+    auto trust = [&](const char* action) {
+        auto command = PluginProcess::launcher();
+        command.erase(command.begin());
+        command.insert(command.end(), {tool, action, windows_path(dir / "ca.pem")});
+        Process run(PluginProcess::launcher().front(), command);
+        return run.wait_exit(std::chrono::seconds(60));
+    };
+    ASSERT_EQ(trust("add"), 0);
+    struct Untrust {
+        std::function<std::optional<int>(const char*)> trust;
+        ~Untrust() { trust("remove"); }
+    } untrust{trust};
+
+    start_with_icons({}, false);
+    send_key("willAppear", pull_item, "K",
+             json::parse(R"({"item":"I1","icon":"/icon.png","element":"/element.png"})"));
+    EXPECT_EQ(next_image("K"), json::value(item_tile(false, false, true)));
 }
 
 TEST_F(ItemKeys, KeysWaitingForAHungIconHostHoldUpNoOtherKey) {

@@ -4,8 +4,7 @@
 
 namespace plugin::test {
 
-PluginProcess& PluginTest::launch(std::vector<std::string> args,
-                                  std::map<std::string, std::string> env,
+PluginProcess& PluginTest::launch(std::vector<std::string> args, Environment env,
                                   std::filesystem::path working_dir, Process::Streams streams) {
     plugins_.push_back(std::make_unique<PluginProcess>(std::move(args), std::move(env),
                                                        std::move(working_dir), streams));

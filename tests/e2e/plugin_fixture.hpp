@@ -18,8 +18,7 @@ namespace plugin::test {
 class PluginTest : public ::testing::Test {
 protected:
     // Starts the built plugin as PluginProcess does.
-    PluginProcess& launch(std::vector<std::string> args,
-                          std::map<std::string, std::string> env = {},
+    PluginProcess& launch(std::vector<std::string> args, Environment env = {},
                           std::filesystem::path working_dir = {},
                           Process::Streams streams = Process::Streams::files);
     void TearDown() override;

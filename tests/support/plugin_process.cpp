@@ -31,7 +31,7 @@ std::string free_loopback_port() {
 }
 
 // Every plugin serves the companion link: processes of parallel tests must not share a port.
-std::map<std::string, std::string> with_companion_port(std::map<std::string, std::string> env) {
+Environment with_companion_port(Environment env) {
     if (!env.contains("VORN_COMPANION_PORT")) env["VORN_COMPANION_PORT"] = free_loopback_port();
     return env;
 }
@@ -99,7 +99,7 @@ std::vector<std::string> PluginProcess::host_args(unsigned short port, std::stri
         R"({"application":{"platform":"linux","version":"6.5"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","type":0,"size":{"columns":5,"rows":3}}]})"};
 }
 
-PluginProcess::PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
+PluginProcess::PluginProcess(std::vector<std::string> args, Environment env,
                              std::filesystem::path working_dir, Streams streams)
     : Process(launched_program(), launched(std::move(args)), with_companion_port(std::move(env)),
               working_dir.empty() ? plugin_dir() : working_dir, streams) {}

@@ -14,7 +14,7 @@ namespace plugin::test {
 // `env` names VORN_COMPANION_PORT, the process gets a free companion port of its own.
 class PluginProcess : public Process {
 public:
-    PluginProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+    PluginProcess(std::vector<std::string> args, Environment env = {},
                   std::filesystem::path working_dir = {}, Streams streams = Streams::files);
 
     // The host's usual command line for a host listening on `port`.
@@ -40,6 +40,15 @@ public:
         if (::plugin::test::PluginProcess::windows_build()) { \
             GTEST_SKIP() << "not on Windows: " << (reason);   \
         }                                                     \
+    } while (false)
+
+// Skips the current test, with its reason, unless the plugin under test is the Windows build: for
+// what exists on Windows alone (its certificate store).
+#define VORN_ONLY_ON_WINDOWS_BUILD(reason)                     \
+    do {                                                       \
+        if (!::plugin::test::PluginProcess::windows_build()) { \
+            GTEST_SKIP() << "on Windows only: " << (reason);   \
+        }                                                      \
     } while (false)
 
 // `path` as a program of the Windows build under Wine names it: a Unix path on drive Z:.

@@ -36,8 +36,7 @@ std::filesystem::path fresh_output_path(const char* what) {
 }  // namespace
 
 Process::Process(const std::filesystem::path& executable, std::vector<std::string> args,
-                 const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& working_dir, Streams streams)
+                 const Environment& env, const std::filesystem::path& working_dir, Streams streams)
     : out_path_(fresh_output_path("out")), err_path_(fresh_output_path("err")) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) {
@@ -45,7 +44,9 @@ Process::Process(const std::filesystem::path& executable, std::vector<std::strin
         auto name = entry.substr(0, entry.find('='));
         if (!env.contains(name)) env_strings.push_back(std::move(entry));
     }
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    for (const auto& [k, v] : env) {
+        if (v) env_strings.push_back(k + "=" + *v);
+    }
 
     const std::string exe = executable.string();
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};

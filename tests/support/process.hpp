@@ -9,10 +9,13 @@
 
 namespace plugin::test {
 
+// Variables laid over this process's environment for a child: a value sets one, none removes it.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
 // A child process of a test or a benchmark: `executable` with `args`, the environment of this
-// process with `env` laid over it, in `working_dir` (this process's when empty). Standard input
-// is /dev/null; standard output and error go to files read back by out() and err(). The
-// destructor kills a process still running.
+// process with `env` laid over it (Environment), in `working_dir` (this process's when empty).
+// Standard input is /dev/null; standard output and error go to files read back by out() and err().
+// The destructor kills a process still running.
 class Process {
 public:
     // Where standard output and error go: files read back by out() and err(), pipes whose
@@ -20,8 +23,8 @@ public:
     enum class Streams { files, closed_pipes, closed };
 
     Process(const std::filesystem::path& executable, std::vector<std::string> args,
-            const std::map<std::string, std::string>& env = {},
-            const std::filesystem::path& working_dir = {}, Streams streams = Streams::files);
+            const Environment& env = {}, const std::filesystem::path& working_dir = {},
+            Streams streams = Streams::files);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
