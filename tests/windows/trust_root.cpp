@@ -28,16 +28,37 @@ int main(int argc, char** argv) {
                               nullptr))
         return 3;
 
-    const HCERTSTORE roots = CertOpenSystemStoreW(0, L"ROOT");
+    // The current user's own store of trusted roots (not the view that merges the machine's).
+    const HCERTSTORE roots =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     if (!roots) return 4;
-    PCCERT_CONTEXT cert = nullptr;
-    bool ok = CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING, der.data(), size,
-                                               CERT_STORE_ADD_REPLACE_EXISTING, &cert) != 0;
-    // Removing: the certificate found as just added is deleted (which frees its context).
-    if (ok && action == "remove") {
-        ok = CertDeleteCertificateFromStore(cert) != 0;
-    } else if (cert) {
-        CertFreeCertificateContext(cert);
+    bool ok = false;
+    if (action == "add") {
+        ok = CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING, der.data(), size,
+                                              CERT_STORE_ADD_REPLACE_EXISTING, nullptr) != 0;
+    } else if (action == "remove") {
+        const PCCERT_CONTEXT wanted =
+            CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
+        const PCCERT_CONTEXT found =
+            wanted ? CertFindCertificateInStore(roots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+                                                wanted, nullptr)
+                   : nullptr;
+        // Deleting frees the context found.
+        ok = found && CertDeleteCertificateFromStore(found) != 0;
+        if (wanted) CertFreeCertificateContext(wanted);
+        // Wine keeps the registry entry of a deleted root (Windows removes it): it goes by name,
+        // the certificate's SHA-1 thumbprint.
+        BYTE hash[20];
+        DWORD hash_size = sizeof hash;
+        if (CryptHashCertificate(0, CALG_SHA1, 0, der.data(), size, hash, &hash_size)) {
+            std::wstring key = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+            const wchar_t* digits = L"0123456789ABCDEF";
+            for (DWORD i = 0; i < hash_size; ++i) {
+                key += digits[hash[i] >> 4];
+                key += digits[hash[i] & 15];
+            }
+            RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+        }
     }
     CertCloseStore(roots, 0);
     return ok ? 0 : 5;
