@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -434,14 +436,18 @@ TEST_F(ItemKeys, PressPatternsSendTheirRequests) {
     expect_no_more_requests();
 
     // Releases well inside the double-press window (sent together, so only the plugin's own
-    // pace lies between them): the second goes to the vault.
+    // pace lies between them): the second goes to the vault. The two releases are handled by
+    // tasks that may run in either order, so their requests may come in either order.
     std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
-    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
-    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"vault"})");
+    std::multiset<std::string> tapped;
+    for (int i = 0; i < 2; ++i) tapped.insert(web->next_frame().value_or("none"));
+    EXPECT_EQ(tapped, (std::multiset<std::string>{
+                          R"({"action": "loadout", "loadout":"LD","character":"C1"})",
+                          R"({"action": "loadout", "loadout":"LD","character":"vault"})"}));
 
     // Releases well outside it: both go to the stored character.
     std::this_thread::sleep_for(apart);

@@ -402,18 +402,20 @@ TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
     EXPECT_EQ(clock->sleepers(), 0u);
 }
 
-TEST_F(Dispatch, AnOlderReleaseNeverReplacesTheRecordOfANewerOne) {
+// A double tap is one whatever order the tasks of its releases run in: the second release is
+// measured from the first, and the next ones from the second.
+TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     HostEvent first = arrive(key("keyUp", "plain", "P"));
     clock->advance(300ms);
     HostEvent second = arrive(key("keyUp", "plain", "P"));
     start(std::move(second));
     start(std::move(first));
-    // 550 ms after the newer release, 850 ms after the older one.
+    // 550 ms after the second release, 850 ms after the first.
     clock->advance(550ms);
     dispatch(key("keyUp", "plain", "P"));
     clock->advance(450ms);
     dispatch(key("keyUp", "plain", "P"));
-    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P", "key_up P", "key_up P double"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P double", "key_up P", "key_up P", "key_up P double"}));
 }
 
 // A willAppear held up by the contexts lock, or any older event whose task runs late, never
