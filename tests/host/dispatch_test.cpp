@@ -454,7 +454,9 @@ TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
     };
     link.set_settings("K", value(1));
     EXPECT_EQ(link.settings_value("K"), value(1));
+    sent();  // the writer sends them: the next write is not folded into this one
     link.set_settings("K", value(2));
+    sent();
     dispatch(received(1));  // the answer to the first write
     EXPECT_EQ(link.settings_value("K"), value(2));
     dispatch(appeared(1));  // sent before the host had our second write
@@ -466,9 +468,11 @@ TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
 
     HostEvent stale = arrive(received(4));  // arrived before our write, handled after it
     link.set_settings("K", value(5));
+    sent();
     start(std::move(stale));
     EXPECT_EQ(link.settings_value("K"), value(5));
     link.set_settings("K", value(6));
+    sent();
     dispatch(received(7));  // the last answer lands, even when someone wrote after us
     EXPECT_EQ(link.settings_value("K"), value(7));
 }
