@@ -90,22 +90,11 @@ boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink li
     } else {
         state.merge_global_settings({});
     }
-    // Echoes that come faster than the keys redraw must not pile up redraws: a running
-    // broadcast takes them in with one more round.
-    if (!state.begin_redraw()) co_return;
-    struct GiveUp {
-        const DispatchLink& state;
-        bool done = false;
-        ~GiveUp() {
-            if (!done) state.end_redraw();
-        }
-    } turn{state};
-    do {
-        for (const auto& action : registry.all()) {
-            co_await action->did_receive_global_settings(event, link);
-        }
-    } while (state.redraw_again());
-    turn.done = true;
+    // The drawing actions only ask for their keys' draws here: each kind folds the echoes that
+    // come while it draws.
+    for (const auto& action : registry.all()) {
+        co_await action->did_receive_global_settings(event, link);
+    }
 }
 
 // Calls `op` on every registered action, one after another.

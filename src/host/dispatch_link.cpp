@@ -93,32 +93,6 @@ void DispatchLink::merge_global_settings(const json::object& settings) const {
     state_->global_loaded.open();
 }
 
-bool DispatchLink::begin_redraw() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    if (state_->redraw_running) {
-        state_->redraw_pending = true;
-        return false;
-    }
-    state_->redraw_running = true;
-    return true;
-}
-
-bool DispatchLink::redraw_again() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    if (state_->redraw_pending) {
-        state_->redraw_pending = false;
-        return true;
-    }
-    state_->redraw_running = false;
-    return false;
-}
-
-void DispatchLink::end_redraw() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    state_->redraw_running = false;
-    state_->redraw_pending = false;
-}
-
 boost::asio::awaitable<async::AsyncRwLock::Guard> DispatchLink::lock_presses() const {
     auto state = state_;
     co_return co_await state->press_lock.lock();

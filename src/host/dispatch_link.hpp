@@ -27,8 +27,8 @@ struct KeyPressRecord {
 
 // The host connection's side of a HostLink, for the event reader and the dispatcher (and tests
 // that play the host): arrival stamps, the visible contexts, the caches the host's events fill,
-// the redraw turn after global-settings echoes and the press records. Made from a HostLink, it
-// shares that link's state; cheap to copy; any thread. The lock order is HostLink's.
+// and the press records. Made from a HostLink, it shares that link's state; cheap to copy; any
+// thread. The lock order is HostLink's.
 class DispatchLink {
 public:
     explicit DispatchLink(const HostLink& link);
@@ -56,15 +56,6 @@ public:
     // Members the plugin has written keep the plugin's value: the plugin is the only writer of
     // the document, so an echo can only be as new as the cache or older.
     void merge_global_settings(const boost::json::object& settings) const;
-
-    // Redraws after global-settings echoes: one broadcast at a time. begin_redraw() is true when
-    // the caller is to broadcast; false when a broadcast is running, which then runs once more
-    // (every action reads the cache, so one more round shows every echo merged meanwhile).
-    // After each round the broadcaster asks redraw_again(): true while echoes came meanwhile.
-    // end_redraw() gives the turn up without a further round (a round that failed).
-    bool begin_redraw() const;
-    bool redraw_again() const;
-    void end_redraw() const;
 
     // Held while the long-press watch checks a key and while long_press runs; a keyUp's task
     // takes it briefly, so that its key_up comes after a long press that runs.

@@ -68,10 +68,6 @@ struct LinkState {
 
     async::AsyncRwLock press_lock;  // taken exclusively only
 
-    std::mutex redraw_mutex;
-    bool redraw_running = false;  // redraw_mutex
-    bool redraw_pending = false;  // redraw_mutex
-
     std::mutex presses_mutex;
     std::unordered_map<std::string, KeyPressRecord> presses;  // presses_mutex
 
