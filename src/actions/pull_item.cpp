@@ -45,8 +45,11 @@ public:
                       net::fetch_image(net::icon_url(settings_.overlay)) &&
                       net::fetch_image(net::icon_url(settings_.element)));
         if (!icon_) co_return;
-        at_hand_ = settings_.inventory.value_or(false) ||
-                   co_await shared::is_equipped(equipped_, *settings_.item);
+        if (settings_.inventory.value_or(false)) {
+            at_hand_ = true;
+            co_return;
+        }
+        at_hand_ = co_await shared::is_equipped(equipped_, *settings_.item);
     }
 
     std::optional<KeyFace> compose() override {
