@@ -4,8 +4,6 @@
 // loopback WebSocket hops). The icon host is stopped before the timed rounds, so every redraw
 // is served from the cache. Run from the build folder:
 //   bench/item_keys_process_bench [--runs N]
-#include <unistd.h>
-
 #include <algorithm>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
@@ -15,12 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "soak_deck.hpp"
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/icon_server.hpp"
@@ -60,17 +57,6 @@ long resident_kb(int pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1;
-}
-
-// User plus system CPU time of the whole process, in seconds: on a shared machine it shows the
-// plugin's own cost when the wall time also holds waits for a core.
-double cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::vector<std::string> fields{std::istream_iterator<std::string>(rest), {}};
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
 }
 
 // A mix of the looks a deck shows: exotic and legendary, at hand and not, with and without
@@ -150,7 +136,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     double cpu_start = 0;
     for (int r = -3; r < runs; ++r) {  // three rounds of warm-up
-        if (r == 0) cpu_start = cpu_seconds(plugin.pid());
+        if (r == 0) cpu_start = plugin::bench::cpu_seconds(plugin.pid());
         json::object global{{"grayscale", r % 2 == 0}};
         const auto t0 = Clock::now();
         host.send(host_event::did_receive_global_settings(global));
@@ -166,7 +152,7 @@ int main(int argc, char** argv) {
         "median %.2f ms (min %.2f, max %.2f, %d runs)\n",
         key_count, median(ms), *std::min_element(ms.begin(), ms.end()),
         *std::max_element(ms.begin(), ms.end()), runs);
-    const double cpu_ms = (cpu_seconds(plugin.pid()) - cpu_start) * 1000.0 / runs;
+    const double cpu_ms = (plugin::bench::cpu_seconds(plugin.pid()) - cpu_start) * 1000.0 / runs;
     std::printf("plugin CPU time per redraw of all %d keys: mean %.2f ms\n", key_count, cpu_ms);
     std::printf("per key: median %.3f ms; icon downloads before the timed rounds: %zu\n",
                 median(ms) / key_count, downloads);

@@ -4,7 +4,8 @@
 //   start to registration frame, resident memory after start, a full deck of 32 display keys
 //   redrawn after one didReceiveGlobalSettings (time to the last setImage, resident memory before
 //   and after many rounds), the high-water mark over quick rounds sent without waiting, CPU time
-//   and context switches while idle with the keys shown.
+//   and context switches while idle with the keys shown, and a web app flooding the plugin with
+//   updates while 32 item keys and 8 metrics keys are shown (flood.hpp).
 //   With --compare PATH, the plugin executable PATH of another build (in its plugin folder, its
 //   bench folder beside that) is measured the same way in the same run, start runs and paced
 //   rounds interleaved (both decks are shown at once).
@@ -13,7 +14,7 @@
 //   start, with the deck drawn and after the quick rounds.
 //   Run from the build folder:
 //   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
-//                       [--compare PATH] [--smaps]
+//                       [--flood-seconds F] [--compare PATH] [--smaps]
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "flood.hpp"
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/plugin_process.hpp"
@@ -284,6 +286,7 @@ struct Options {
     int idle_seconds = 10;
     int rounds = 1000;
     int quick_rounds = 1000;
+    int flood_seconds = 10;
     bool smaps = false;
 };
 
@@ -299,6 +302,7 @@ struct Figures {
     double idle_cpu_s = -1;
     long idle_switches = -1;
     std::string smaps_start, smaps_drawn, smaps_quick;
+    plugin::bench::FloodFigures flood;
 };
 
 // One start: time to the registration frame, and resident memory once the plugin has settled.
@@ -477,6 +481,7 @@ int main(int argc, char** argv) {
         if (opt == "--idle-seconds") options.idle_seconds = std::atoi(argv[i]);
         if (opt == "--rounds") options.rounds = std::atoi(argv[i]);
         if (opt == "--quick-rounds") options.quick_rounds = std::atoi(argv[i]);
+        if (opt == "--flood-seconds") options.flood_seconds = std::atoi(argv[i]);
         if (opt == "--compare") builds.push_back(std::filesystem::absolute(argv[i]));
     }
     std::vector<Figures> figures(builds.size());
@@ -500,6 +505,11 @@ int main(int argc, char** argv) {
         for (std::size_t b = 0; b < builds.size(); ++b)
             if (!paced_round(*decks[b], r, options, figures[b])) return 1;
     for (std::size_t b = 0; b < builds.size(); ++b) finish_deck(*decks[b], options, figures[b]);
+    decks.clear();
+    for (std::size_t b = 0; options.flood_seconds > 0 && b < builds.size(); ++b) {
+        figures[b].flood = plugin::bench::measure_flood(
+            builds[b], std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
+    }
 
     std::vector<std::string> names{"this build"};
     if (builds.size() > 1) names.push_back("compared");
@@ -546,20 +556,43 @@ int main(int argc, char** argv) {
         return cell(f.idle_cpu_s, "%.3f") + " / " +
                cell(static_cast<double>(f.idle_switches), "%.0f");
     });
+    if (options.flood_seconds > 0) {
+        each("flood: updates sent / echoes of the host", [](const Figures& f) {
+            return f.flood.ok
+                       ? std::to_string(f.flood.updates) + " / " + std::to_string(f.flood.echoes)
+                       : "-";
+        });
+        each("flood: item tiles composed per item key per update", [](const Figures& f) {
+            return f.flood.ok ? cell(f.flood.compositions_per_item_key_update, "%.4f") : "-";
+        });
+        each("flood: setImage received per key per update", [](const Figures& f) {
+            return f.flood.ok ? cell(f.flood.images_per_key_update, "%.4f") : "-";
+        });
+        each("flood: the plugin's CPU ms per update", [](const Figures& f) {
+            return f.flood.ok ? cell(f.flood.cpu_ms_per_update, "%.3f") : "-";
+        });
+        each("flood: high-water mark KiB (before the flood)", [](const Figures& f) {
+            return f.flood.ok ? cell(static_cast<double>(f.flood.hwm_kb), "%.0f") + " (" +
+                                    cell(static_cast<double>(f.flood.hwm_before_kb), "%.0f") + ")"
+                              : "-";
+        });
+    }
     for (std::size_t b = 0; options.smaps && b < builds.size(); ++b) {
         std::printf("\n%s: resident memory by mapping\n", b == 0 ? "this build" : "compared");
         std::printf(" after start\n%s", figures[b].smaps_start.c_str());
         std::printf(" with 32 keys drawn\n%s", figures[b].smaps_drawn.c_str());
         std::printf(" after the quick rounds\n%s", figures[b].smaps_quick.c_str());
     }
-    std::printf("(%d starts, %d paced rounds, %d quick rounds, %d s idle; load average %s)\n",
-                options.runs, options.rounds, options.quick_rounds, options.idle_seconds, [] {
-                    std::ifstream in("/proc/loadavg");
-                    std::string a, b, c;
-                    in >> a >> b >> c;
-                    static std::string text;
-                    text = a + " " + b + " " + c;
-                    return text.c_str();
-                }());
+    std::printf(
+        "(%d starts, %d paced rounds, %d quick rounds, %d s idle, %d s flood; load average %s)\n",
+        options.runs, options.rounds, options.quick_rounds, options.idle_seconds,
+        options.flood_seconds, [] {
+            std::ifstream in("/proc/loadavg");
+            std::string a, b, c;
+            in >> a >> b >> c;
+            static std::string text;
+            text = a + " " + b + " " + c;
+            return text.c_str();
+        }());
     return 0;
 }

@@ -1,6 +1,11 @@
 #include "soak_deck.hpp"
 
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "support/fake_host.hpp"
 
@@ -59,6 +64,15 @@ long status_kb(int pid, std::string_view field) {
         }
     }
     return -1;
+}
+
+double cpu_seconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> fields{std::istream_iterator<std::string>(rest), {}};
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
 }
 
 std::string numbered(std::string_view prefix, long i) {

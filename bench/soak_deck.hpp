@@ -23,6 +23,9 @@ void show_deck(EchoHost& host, bool artifact_keys);
 // A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 long status_kb(int pid, std::string_view field);
 
+// User plus system CPU time of process `pid` so far, in seconds.
+double cpu_seconds(int pid);
+
 // "<prefix><i>", built piece by piece (GCC 12 warns falsely on `"x" + to_string(i)` at -O3).
 std::string numbered(std::string_view prefix, long i);
 

@@ -10,14 +10,12 @@ std::optional<bool> farming_mode(const host::HostLink& host) {
     return member->get_bool();
 }
 
-void apply_farming_state(const std::string& context, const host::HostLink& host,
-                         std::optional<bool> on) {
-    if (on) host.set_state(context, *on ? 1 : 0);
-}
-
-void FarmingModeAction::draw(const std::string& context, const host::HostLink& host,
-                             const boost::json::value&) const {
-    apply_farming_state(context, host, farming_mode(host));
+std::unique_ptr<KeyDraw> FarmingModeAction::begin_draw(const std::string&,
+                                                       const boost::json::value&,
+                                                       const host::HostLink& host) const {
+    const auto on = farming_mode(host);
+    if (!on) return nullptr;
+    return draw_face(KeyFace{.state = *on ? 1 : 0});
 }
 
 boost::asio::awaitable<void> FarmingModeAction::key_up(host::HostEvent, host::HostLink host) {

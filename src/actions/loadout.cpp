@@ -1,16 +1,12 @@
 #include "actions/loadout.hpp"
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/json/error.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 #include <utility>
 
-#include "async/key_draws.hpp"
-#include "async/report_failure.hpp"
 #include "imaging/item_tile.hpp"
 #include "imaging/text_line.hpp"
 #include "imaging/utf8_prefix.hpp"
@@ -21,9 +17,7 @@
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
-namespace asio = boost::asio;
 namespace json = boost::json;
-using Ticket = async::KeyDraws::Ticket;
 
 namespace {
 
@@ -33,29 +27,25 @@ std::optional<LoadoutSettings> read_settings(const json::value& value) {
     return std::move(*settings);
 }
 
-boost::asio::awaitable<void> draw_tile(Ticket ticket, std::string context, LoadoutSettings settings,
-                                       host::HostLink link) {
-    auto icon = co_await net::fetch_image(net::icon_url(settings.icon));
-    std::optional<std::string> image;
-    if (icon) image = imaging::LoadoutTile{*icon}.compose();
-    std::optional<std::string> title;
-    if (settings.label) title = loadout_title(*settings.label);
-    // Image and title go together, and only from the newest draw of the key.
-    ticket.send_if_newest([&] {
-        link.set_image(context, image);
-        if (title) link.set_title(context, *title);
-    });
-}
+// The loadout's icon tile, fetched first, and its title.
+class LoadoutDraw final : public KeyDraw {
+public:
+    explicit LoadoutDraw(LoadoutSettings settings) : settings_(std::move(settings)) {}
 
-boost::asio::awaitable<void> draw_from(Ticket ticket, std::string context, json::value settings,
-                                       host::HostLink link) {
-    auto read = read_settings(settings);
-    if (!read) {
-        ticket.send_if_newest([&] { link.set_image(context, std::nullopt); });
-        co_return;
+    boost::asio::awaitable<void> fetch() override {
+        icon_ = co_await net::fetch_image(net::icon_url(settings_.icon));
     }
-    co_await draw_tile(std::move(ticket), std::move(context), std::move(*read), std::move(link));
-}
+    std::optional<KeyFace> compose() override {
+        KeyFace face{.image = std::optional<std::string>()};
+        if (icon_) face.image = imaging::LoadoutTile{*icon_}.compose();
+        if (settings_.label) face.title = loadout_title(*settings_.label);
+        return face;
+    }
+
+private:
+    LoadoutSettings settings_;
+    std::optional<std::string> icon_;
+};
 
 }  // namespace
 
@@ -81,12 +71,6 @@ std::string loadout_title(std::string_view label) {
     return title;
 }
 
-boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
-                                              host::HostLink link) {
-    auto ticket = async::key_draws().begin(context);
-    co_await draw_tile(std::move(ticket), std::move(context), std::move(settings), std::move(link));
-}
-
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
     auto settings = read_settings(event.settings());
     if (!settings || !settings->loadout) {
@@ -102,21 +86,11 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     link.show_ok(event.context);
 }
 
-boost::asio::awaitable<void> LoadoutAction::will_appear(host::HostEvent event,
-                                                        host::HostLink link) {
-    // The contexts lock is held until this returns: the draw, which may wait for the icon host,
-    // runs as a task of its own. Its ticket is taken now, so that later events draw over it.
-    auto ticket = async::key_draws().begin(event.context);
-    const auto executor = co_await asio::this_coro::executor;
-    asio::co_spawn(executor,
-                   draw_from(std::move(ticket), event.context, event.settings(), std::move(link)),
-                   async::report_failure("loadout draw"));
-}
-
-boost::asio::awaitable<void> LoadoutAction::did_receive_settings(host::HostEvent event,
-                                                                 host::HostLink link) {
-    auto ticket = async::key_draws().begin(event.context);
-    co_await draw_from(std::move(ticket), event.context, event.settings(), std::move(link));
+std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const json::value& settings,
+                                                   const host::HostLink&) const {
+    auto read = read_settings(settings);
+    if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
+    return std::make_unique<LoadoutDraw>(std::move(*read));
 }
 
 boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -4,11 +4,12 @@
 #include <boost/json/conversion.hpp>
 #include <boost/json/value.hpp>
 #include <boost/system/result.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/drawn_key.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
@@ -31,34 +32,26 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
 // imaging::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
-// Draws a loadout key: its icon tile (none when unset or not fetched), then the label as title
-// when there is one; nothing when a newer draw of the key began meanwhile (`async::key_draws`).
-// Any thread.
-boost::asio::awaitable<void> draw_loadout_key(std::string context, LoadoutSettings settings,
-                                              host::HostLink link);
-
 // Queues "loadout" for the event's loadout with "character" "vault" when `vault` is set, else
 // the stored character (null when unset), and shows OK; settings without "loadout" (or that do
 // not fit) show the alert and send nothing.
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link);
 
-// Shows one loadout; a press applies it, a long or double press applies it to the vault.
-class LoadoutAction final : public host::KeyAction {
+// Shows one loadout: its icon tile (the default image when it has none or it cannot be fetched),
+// then its label as title when it has one; settings that do not fit clear the image and leave
+// the title alone. A press applies it, a long or double press applies it to the vault.
+class LoadoutAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.loadout";
 
-    // The keys note a pick request in `pending`, which outlives this action.
-    explicit LoadoutAction(shared::PendingSelections& pending) : pending_(pending) {}
+    // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
+    // key shows comes from the global settings.
+    explicit LoadoutAction(shared::PendingSelections& pending)
+        : DrawnKey("loadout draw", {.global_settings = false}), pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
 
-    // Draw the key from the event's settings; settings that do not fit clear the image and
-    // leave the title alone. The appearing key's draw runs as a task of its own: this returns at
-    // once.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink link) override;
     // A release applies the loadout to the stored character, or to the vault when it is the
     // second release within the double-press window.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
@@ -71,6 +64,10 @@ public:
                                                 host::HostLink link) override;
 
 private:
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& link) const override;
+
     shared::PendingSelections& pending_;
 };
 

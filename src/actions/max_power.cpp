@@ -64,42 +64,43 @@ constexpr float centred = -1;
 
 }  // namespace
 
-void draw_power_key(const std::string& context, const host::HostLink& host,
-                    const std::optional<std::string>& type) {
-    const auto power = host.global_member_as<MaxPower>("maxPower");
-    if (!power) return;
-    const auto view = type ? power_type(*type) : PowerType::all;
-    if (!view) return;
-    const bool needs_total = *view == PowerType::all || *view == PowerType::total;
-    const bool needs_base = *view == PowerType::all || *view == PowerType::base;
-    if ((needs_total && power->total.empty()) || (needs_base && power->base.empty())) return;
-
-    auto canvas = imaging::new_canvas_from_file(background(*view));
-    switch (*view) {
+std::optional<std::string> power_image(const MaxPower& power, PowerType view) {
+    const bool needs_total = view == PowerType::all || view == PowerType::total;
+    const bool needs_base = view == PowerType::all || view == PowerType::base;
+    if ((needs_total && power.total.empty()) || (needs_base && power.base.empty())) {
+        return std::nullopt;
+    }
+    auto canvas = imaging::new_canvas_from_file(background(view));
+    switch (view) {
         case PowerType::total:
-            draw_line(canvas, power->total, 28, centred, 126);
+            draw_line(canvas, power.total, 28, centred, 126);
             break;
         case PowerType::base:
-            draw_line(canvas, power->base, 28, centred, 128);
+            draw_line(canvas, power.base, 28, centred, 128);
             break;
         case PowerType::artifact:
-            draw_line(canvas, std::to_string(power->artifact), 28, centred, 128);
+            draw_line(canvas, std::to_string(power.artifact), 28, centred, 128);
             break;
         case PowerType::all:
-            draw_line(canvas, power->total, 31, centred, 126);
+            draw_line(canvas, power.total, 31, centred, 126);
             canvas.paint.colour = 0x64FFFFFF;
-            draw_line(canvas, power->base, 26, 50, 34);
-            draw_line(canvas, std::to_string(power->artifact), 26, 50, 80);
+            draw_line(canvas, power.base, 26, 50, 34);
+            draw_line(canvas, std::to_string(power.artifact), 26, 50, 80);
             break;
     }
-    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    return imaging::to_data_url(canvas.surface.get());
 }
 
-void PowerAction::draw(const std::string& context, const host::HostLink& host,
-                       const json::value& settings) const {
-    if (auto read = vorn::read_record<PowerSettings>(settings)) {
-        draw_power_key(context, host, read->power_type);
-    }
+std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json::value& settings,
+                                                 const host::HostLink& host) const {
+    const auto read = vorn::read_record<PowerSettings>(settings);
+    if (!read) return nullptr;
+    const auto power = host.global_member_as<MaxPower>("maxPower");
+    if (!power) return nullptr;
+    const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
+    if (!view) return nullptr;
+    return draw_with(
+        [power = *power, view = *view] { return image_face(power_image(power, view)); });
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {

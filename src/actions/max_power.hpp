@@ -5,11 +5,12 @@
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "actions/display_key.hpp"
+#include "actions/drawn_key.hpp"
 
 namespace plugin::actions {
 
@@ -39,26 +40,26 @@ boost::system::result<PowerSettings> tag_invoke(boost::json::try_value_to_tag<Po
 // The view named by a "powerType" value ("all", "total", "base", "artifact").
 std::optional<PowerType> power_type(std::string_view name);
 
-// Composes the key for `type` (none: "all") from the global "maxPower" entry and queues
-// setImage. Sends nothing without usable data, for an unknown type, or when a power text the
-// view draws is empty.
-void draw_power_key(const std::string& context, const host::HostLink& host,
-                    const std::optional<std::string>& type);
+// The key image of `view` over `power`; none when a power text the view draws is empty or the
+// image cannot be encoded.
+std::optional<std::string> power_image(const MaxPower& power, PowerType view);
 
 // Shows the max power; a press asks the web app for it.
-class PowerAction final : public DisplayKey {
+class PowerAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
+    PowerAction() : DrawnKey("power draw") {}
     std::string_view uuid() const override { return action_uuid; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:
-    // Draws the view that the settings' "powerType" names; settings that do not fit draw
-    // nothing.
-    void draw(const std::string& context, const host::HostLink& host,
-              const boost::json::value& settings) const override;
+    // The view that the settings' "powerType" names (none: "all"), from the global "maxPower"
+    // entry; nothing without usable data, for settings that do not fit or an unknown view.
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& host) const override;
 };
 
 }  // namespace plugin::actions

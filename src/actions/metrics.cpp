@@ -1,7 +1,6 @@
 #include "actions/metrics.hpp"
 
 #include "actions/vault.hpp"
-#include "async/key_draws.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/draw_image.hpp"
@@ -16,7 +15,6 @@
 namespace plugin::actions {
 
 namespace json = boost::json;
-using Ticket = async::KeyDraws::Ticket;
 
 boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
                                           const json::value& value) {
@@ -129,36 +127,35 @@ const imaging::Image& battle_pass_shadow() {
     return *shadow;
 }
 
-// Queues the key's image unless a newer draw of the key has begun meanwhile.
-void send_image(const Ticket& ticket, const host::HostLink& host, const std::string& context,
-                imaging::KeyCanvas& canvas) {
-    if (auto image = imaging::to_data_url(canvas.surface.get())) {
-        ticket.send_if_newest([&] { host.set_image(context, image); });
+// The battle pass over its artifact icon, which is fetched first.
+class BattlePassDraw final : public KeyDraw {
+public:
+    BattlePassDraw(std::string url, std::int32_t figure) : url_(std::move(url)), figure_(figure) {}
+
+    boost::asio::awaitable<void> fetch() override { icon_ = co_await net::fetch_image(url_); }
+    std::optional<KeyFace> compose() override {
+        if (!icon_) return std::nullopt;
+        return image_face(battle_pass_image(*icon_, figure_));
     }
+
+private:
+    std::string url_;
+    std::int32_t figure_;
+    std::optional<std::string> icon_;
+};
+
+}  // namespace
+
+std::optional<std::string> metric_image(Metric which, std::int32_t figure) {
+    auto canvas = imaging::new_canvas(background(which), std::nullopt, 144);
+    draw_figure(canvas, figure);
+    return imaging::to_data_url(canvas.surface.get());
 }
 
-boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::HostLink host,
-                                      std::optional<std::string> name) {
-    const auto metrics = host.global_member_as<Metrics>("metrics");
-    if (!metrics) co_return;
-    const auto which = name ? metric(*name) : Metric::vanguard;
-    if (!which) co_return;
-    const auto figure = metric_value(*metrics, *which);
-
-    if (*which != Metric::battle_pass) {
-        auto canvas = imaging::new_canvas(background(*which), std::nullopt, 144);
-        draw_figure(canvas, figure);
-        send_image(ticket, host, context, canvas);
-        co_return;
-    }
-
-    const auto url = net::icon_url(metrics->artifact_icon);
-    if (!url) co_return;
-    const auto icon = co_await net::fetch_image(url);
-    if (!icon) co_return;
+std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t figure) {
     // An icon that does not decode would leave the key without background: keep the old image.
-    const auto background = imaging::decode_image(*icon);
-    if (!background) co_return;
+    const auto background = imaging::decode_image(icon);
+    if (!background) return std::nullopt;
     auto canvas = imaging::new_canvas(*background, 144);
     // Drawing only reads the kept shadow: draws on several threads share it.
     const auto& shadow = battle_pass_shadow();
@@ -167,22 +164,25 @@ boost::asio::awaitable<void> draw_key(Ticket ticket, std::string context, host::
                                       static_cast<float>(shadow.height())},
                         imaging::Paint{});
     draw_figure(canvas, figure);
-    send_image(ticket, host, context, canvas);
+    return imaging::to_data_url(canvas.surface.get());
 }
 
-}  // namespace
-
-boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
-                                              std::optional<std::string> name) {
-    auto ticket = async::key_draws().begin(context);
-    co_await draw_key(std::move(ticket), std::move(context), std::move(host), std::move(name));
-}
-
-boost::asio::awaitable<void> MetricsAction::draw(Ticket ticket, std::string context,
-                                                 host::HostLink host,
-                                                 MetricsSettings settings) const {
-    co_await draw_key(std::move(ticket), std::move(context), std::move(host),
-                      std::move(settings.metric));
+std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const json::value& settings,
+                                                   const host::HostLink& host) const {
+    const auto read = vorn::read_record<MetricsSettings>(settings);
+    if (!read) return nullptr;
+    const auto metrics = host.global_member_as<Metrics>("metrics");
+    if (!metrics) return nullptr;
+    const auto which = read->metric ? metric(*read->metric) : Metric::vanguard;
+    if (!which) return nullptr;
+    const auto figure = metric_value(*metrics, *which);
+    if (*which != Metric::battle_pass) {
+        return draw_with(
+            [which = *which, figure] { return image_face(metric_image(which, figure)); });
+    }
+    auto url = net::icon_url(metrics->artifact_icon);
+    if (!url) return nullptr;
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure);
 }
 
 }  // namespace plugin::actions

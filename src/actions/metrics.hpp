@@ -5,11 +5,12 @@
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "actions/display_key.hpp"
+#include "actions/drawn_key.hpp"
 
 namespace plugin::actions {
 
@@ -61,27 +62,30 @@ std::optional<Metric> metric(std::string_view name);
 // The figure a metric shows.
 std::int32_t metric_value(const Metrics& metrics, Metric which);
 
-// Composes the key for `name` (none: "vanguard") from the global "metrics" entry and queues
-// setImage. A battle-pass key awaits its artifact icon (disk cache first). Sends nothing without
-// usable data, for an unknown metric, for a battle-pass key whose icon is missing, cannot be
-// fetched or does not decode, or when a newer draw of the key began meanwhile
-// (`async::key_draws`).
-boost::asio::awaitable<void> draw_metrics_key(std::string context, host::HostLink host,
-                                              std::optional<std::string> name);
+// The key image of a metric that draws on a file of its own (every one but the battle pass):
+// `figure` on the metric's background; none when it cannot be encoded.
+std::optional<std::string> metric_image(Metric which, std::int32_t figure);
+// The battle-pass key image: `figure` over the artifact icon `icon` (its bytes) and the shipped
+// shadow; none when the icon does not decode or the image cannot be encoded.
+std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t figure);
 
-// Shows one activity figure (a key without cached settings shows "vanguard" after a change of
-// the global settings); presses, dials and touches do nothing.
-class MetricsAction final : public AsyncDisplayKey<MetricsSettings> {
+// Shows one activity figure (a key without cached settings shows "vanguard"); presses, dials and
+// touches do nothing.
+class MetricsAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
-    MetricsAction() : AsyncDisplayKey("metrics draw", "metrics redraw") {}
+    MetricsAction() : DrawnKey("metrics draw", {.uncached_keys = true}) {}
     std::string_view uuid() const override { return action_uuid; }
 
 private:
-    // Draws the figure that the settings' "metric" names, as draw_metrics_key does.
-    boost::asio::awaitable<void> draw(async::KeyDraws::Ticket ticket, std::string context,
-                                      host::HostLink host, MetricsSettings settings) const override;
+    // The figure that the settings' "metric" names (none: "vanguard") from the global "metrics"
+    // entry; a battle-pass key fetches its artifact icon (disk cache first). Nothing without
+    // usable data, for settings that do not fit, an unknown metric, or a battle-pass key without
+    // an icon that can be fetched and decoded.
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& host) const override;
 };
 
 }  // namespace plugin::actions

@@ -91,22 +91,23 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
     return face;
 }
 
-void draw_postmaster_key(const std::string& context, const host::HostLink& host) {
-    const auto data = host.global_member_as<Postmaster>("postmaster");
-    if (!data) return;
-    const auto settings = host.settings_of<PostmasterSettings>(context);
-    if (!settings) return;
-    const auto face = postmaster_face(*settings, *data);
-    if (!face) return;
-    auto canvas = imaging::new_canvas(face->background, std::nullopt, 144);
-    const auto line = imaging::make_text(face->text, canvas.typeface, 28);
-    imaging::draw_text(canvas, line, imaging::center_x(line.width), face->baseline, canvas.paint);
-    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
+std::optional<std::string> postmaster_image(const PostmasterFace& face) {
+    auto canvas = imaging::new_canvas(face.background, std::nullopt, 144);
+    const auto line = imaging::make_text(face.text, canvas.typeface, 28);
+    imaging::draw_text(canvas, line, imaging::center_x(line.width), face.baseline, canvas.paint);
+    return imaging::to_data_url(canvas.surface.get());
 }
 
-void PostmasterAction::draw(const std::string& context, const host::HostLink& host,
-                            const json::value&) const {
-    draw_postmaster_key(context, host);
+std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
+                                                      const json::value& settings,
+                                                      const host::HostLink& host) const {
+    const auto data = host.global_member_as<Postmaster>("postmaster");
+    if (!data) return nullptr;
+    const auto read = vorn::read_record<PostmasterSettings>(settings);
+    if (!read) return nullptr;
+    auto face = postmaster_face(*read, *data);
+    if (!face) return nullptr;
+    return draw_with([face = std::move(*face)] { return image_face(postmaster_image(face)); });
 }
 
 boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,

@@ -5,11 +5,12 @@
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "actions/display_key.hpp"
+#include "actions/drawn_key.hpp"
 
 namespace plugin::actions {
 
@@ -58,24 +59,25 @@ struct PostmasterFace {
 std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings,
                                               const Postmaster& data);
 
-// Composes the key from its cached settings and the global "postmaster" entry and queues
-// setImage. Sends nothing without data, without cached settings or without a usable background.
-void draw_postmaster_key(const std::string& context, const host::HostLink& host);
+// The key image of `face`; none when it cannot be encoded.
+std::optional<std::string> postmaster_image(const PostmasterFace& face);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
-class PostmasterAction final : public DisplayKey {
+class PostmasterAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
+    PostmasterAction() : DrawnKey("postmaster draw") {}
     std::string_view uuid() const override { return action_uuid; }
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:
-    // Draws the key from the settings cache, which the dispatcher has just filled with the
-    // event's settings unless it held newer ones; `settings` is not read.
-    void draw(const std::string& context, const host::HostLink& host,
-              const boost::json::value& settings) const override;
+    // The face of the key's settings over the global "postmaster" entry; nothing without data,
+    // for settings that do not fit or without a usable background.
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& host) const override;
 };
 
 }  // namespace plugin::actions

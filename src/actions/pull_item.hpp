@@ -1,9 +1,11 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <memory>
+#include <string>
 #include <string_view>
 
-#include "host/key_action.hpp"
+#include "actions/drawn_key.hpp"
 #include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
 
@@ -14,27 +16,18 @@ namespace plugin::actions {
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link);
 
 // Shows one item; a press pulls it, a long press equips it.
-class PullItemAction final : public host::KeyAction {
+class PullItemAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.pull-item";
 
     // The keys read `equipped` when they draw and note a pick request in `pending`; both tables
     // outlive this action.
     PullItemAction(shared::EquippedItems& equipped, shared::PendingSelections& pending)
-        : equipped_(equipped), pending_(pending) {}
+        : DrawnKey("pull-item draw"), equipped_(equipped), pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
 
-    // Draw the key from the event's settings; settings that do not fit clear the image. The
-    // appearing key's draw runs as a task of its own: this returns at once.
-    boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink link) override;
-    boost::asio::awaitable<void> did_receive_settings(host::HostEvent event,
-                                                      host::HostLink link) override;
-    // Redraws every visible pull-item key in turn from its cached settings, in a task of its own
-    // (this returns at once); a key without cached settings keeps its image.
-    boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
-                                                             host::HostLink link) override;
     // A release pulls the item; a hold past the timeout equips it (and the release sends nothing).
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
     boost::asio::awaitable<void> long_press(host::HostEvent event, float timeout,
@@ -46,6 +39,14 @@ public:
                                                 host::HostLink link) override;
 
 private:
+    // The item's tile: icon, overlay and element fetched at once, grey when the item is not at
+    // hand (neither in the inventory nor equipped) and grey mode is on (the default). Settings
+    // that do not fit, without "item" or "icon", or whose icon cannot be fetched clear the image.
+    // A key without cached settings keeps its image.
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& link) const override;
+
     shared::EquippedItems& equipped_;
     shared::PendingSelections& pending_;
 };

@@ -81,24 +81,24 @@ std::string group_thousands(std::int32_t n) {
     return text;
 }
 
-void draw_vault_key(const std::string& context, const host::HostLink& host,
-                    const std::optional<std::string>& item) {
-    const auto vault = host.global_member_as<Vault>("vault");
-    if (!vault) return;
-    const auto which = item ? vault_item(*item) : VaultItem::vault;
-    if (!which) return;
-    auto canvas = imaging::new_canvas_from_file(vault_background(*which));
+std::optional<std::string> vault_image(const Vault& vault, VaultItem item) {
+    auto canvas = imaging::new_canvas_from_file(vault_background(item));
     const auto line =
-        imaging::make_text(group_thousands(vault_count(*vault, *which)), canvas.typeface, 28);
+        imaging::make_text(group_thousands(vault_count(vault, item)), canvas.typeface, 28);
     imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
-    if (auto image = imaging::to_data_url(canvas.surface.get())) host.set_image(context, image);
+    return imaging::to_data_url(canvas.surface.get());
 }
 
-void VaultAction::draw(const std::string& context, const host::HostLink& host,
-                       const json::value& settings) const {
-    if (auto read = vorn::read_record<VaultSettings>(settings)) {
-        draw_vault_key(context, host, read->item);
-    }
+std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json::value& settings,
+                                                 const host::HostLink& host) const {
+    const auto read = vorn::read_record<VaultSettings>(settings);
+    if (!read) return nullptr;
+    const auto vault = host.global_member_as<Vault>("vault");
+    if (!vault) return nullptr;
+    const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
+    if (!item) return nullptr;
+    return draw_with(
+        [vault = *vault, item = *item] { return image_face(vault_image(vault, item)); });
 }
 
 }  // namespace plugin::actions

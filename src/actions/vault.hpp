@@ -5,11 +5,12 @@
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "actions/display_key.hpp"
+#include "actions/drawn_key.hpp"
 
 namespace plugin::actions {
 
@@ -49,22 +50,24 @@ std::int32_t vault_count(const Vault& vault, VaultItem item);
 // Decimal text of `n` with a comma between groups of three digits: -1234567 gives "-1,234,567".
 std::string group_thousands(std::int32_t n);
 
-// Composes the key for `item` (none: the vault count) from the global "vault" entry and queues
-// setImage. Sends nothing when there is no usable vault data or the item is unknown.
-void draw_vault_key(const std::string& context, const host::HostLink& host,
-                    const std::optional<std::string>& item);
+// The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
+// encoded.
+std::optional<std::string> vault_image(const Vault& vault, VaultItem item);
 
 // Shows one vault count; a press does nothing.
-class VaultAction final : public DisplayKey {
+class VaultAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
 
+    VaultAction() : DrawnKey("vault draw") {}
     std::string_view uuid() const override { return action_uuid; }
 
 private:
-    // Draws the count that the settings' "item" names; settings that do not fit draw nothing.
-    void draw(const std::string& context, const host::HostLink& host,
-              const boost::json::value& settings) const override;
+    // The count that the settings' "item" names, from the global "vault" entry; nothing without
+    // usable data, for settings that do not fit or an unknown item.
+    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
+                                        const boost::json::value& settings,
+                                        const host::HostLink& host) const override;
 };
 
 }  // namespace plugin::actions

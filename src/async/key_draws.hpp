@@ -3,18 +3,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace plugin::async {
 
-// Orders the draws of each key (by context) so that a slow draw that ends after a newer one
-// cannot overwrite the newer image: a draw takes a ticket when it starts, and only the ticket
-// of the newest draw of its key still lets its image be sent. The table holds only keys with a
-// draw in progress. Any thread; its mutex is held only for a lookup or an update.
+// The draws of one kind of key (keys by context). A key is asked for when something it shows may
+// have changed, and drawn by a task of its own, its drawer, one draw after another. A key asked for
+// while it is drawn is drawn once more after that draw, however often it was asked for meanwhile,
+// and the draw in progress is replaced: its ticket tells it at its next step, and it sends
+// nothing. So whatever comes while a key is drawn gives it at most one more draw, keys are drawn
+// side by side, and an image never reaches the host after a newer one of its key. The table holds
+// only keys that are drawn. Any thread; the mutex is held only for a lookup or an update, and
+// while a ticket's sending queues.
 class KeyDraws {
 public:
+    // One draw of one key, from next() to its end.
     class Ticket {
     public:
         Ticket(Ticket&& other) noexcept;
@@ -22,15 +28,17 @@ public:
         Ticket(const Ticket&) = delete;
         ~Ticket();
 
-        // Calls `send` when no draw of this key started after this one, as one step with that
-        // check, so that no newer draw can send in between. Whether `send` was called. `send`
-        // must only queue (it runs under the table's mutex).
+        const std::string& context() const { return context_; }
+        // False once the key has been asked for again, or forgotten, since this draw began.
+        bool current() const;
+        // Calls `send` while the draw is current, as one step with that check, so that no newer
+        // draw can begin in between. Whether `send` was called. `send` must only queue (it runs
+        // under the table's mutex).
         template <class Send>
-        bool send_if_newest(Send&& send) const {
+        bool send_if_current(Send&& send) const {
             if (!table_) return false;
             std::lock_guard lock(table_->mutex_);
-            const auto it = table_->keys_.find(context_);
-            if (it == table_->keys_.end() || it->second.newest != generation_) return false;
+            if (!table_->is_current(context_, generation_)) return false;
             send();
             return true;
         }
@@ -45,24 +53,30 @@ public:
         std::uint64_t generation_;
     };
 
-    // Starts a draw of the key `context`; every draw of it started earlier is outdated.
-    Ticket begin(std::string_view context);
+    // Asks for a draw of `context`. When no draw of it is in progress, the ticket of a new one,
+    // which the caller draws in a task of its own (the key's drawer); otherwise none, and the draw
+    // in progress is replaced.
+    std::optional<Ticket> request(std::string_view context);
+    // `context` has left the screen: a draw of it in progress is replaced and none follows.
+    void forget(std::string_view context);
+    // For the key's drawer, whose draw with `done` has ended: the ticket of the draw asked for
+    // meanwhile; none when none was, and the drawer has ended (the next request starts another).
+    std::optional<Ticket> again(Ticket& done);
 
-    // How many keys have a draw in progress.
-    std::size_t keys_drawing() const;
+    // How many keys are drawn.
+    std::size_t keys() const;
 
 private:
     struct Key {
-        std::uint64_t newest = 0;     // generation of the latest draw begun
-        std::size_t in_progress = 0;  // its tickets alive
+        std::uint64_t generation = 0;  // bumped by every request: the draws begun before are old
+        bool again = false;            // asked for while drawn
     };
+    // Caller holds mutex_.
+    bool is_current(const std::string& context, std::uint64_t generation) const;
     void end(const std::string& context);
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Key> keys_;
+    std::unordered_map<std::string, Key> keys_;  // mutex_: the keys with a drawer
 };
-
-// The process-wide table of the drawing actions.
-KeyDraws& key_draws();
 
 }  // namespace plugin::async

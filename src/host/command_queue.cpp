@@ -30,33 +30,59 @@ CommandQueue::Push CommandQueue::push(std::string frame) {
     return Push::queued;
 }
 
+CommandQueue::Entry* CommandQueue::unsent(const Key& key) {
+    const auto it = unsent_.find(key);
+    if (it == unsent_.end()) return nullptr;
+    return &items_[static_cast<std::size_t>(it->second - first_)];
+}
+
+void CommandQueue::append(Entry entry) {
+    if (entry.key) unsent_.insert_or_assign(*entry.key, first_ + items_.size());
+    items_.push_back(std::move(entry));
+}
+
 CommandQueue::Push CommandQueue::push(Key key, std::string frame) {
     {
         std::lock_guard lock(mutex_);
         if (auto r = refused()) return *r;
-        if (auto it = unsent_.find(key); it != unsent_.end()) {
-            Entry& slot = items_[static_cast<std::size_t>(it->second - first_)];
-            if (!slot.make) {
-                slot.frame = std::move(frame);
-                return Push::queued;
-            }
+        if (Entry* slot = unsent(key); slot && !slot->make) {
+            slot->frame = std::move(frame);
+            return Push::queued;
         }
-        unsent_.insert_or_assign(key, first_ + items_.size());
-        items_.push_back({std::move(frame), {}, std::move(key)});
+        append({std::move(frame), {}, std::move(key)});
     }
     wake();
     return Push::queued;
+}
+
+CommandQueue::Push CommandQueue::push_followed(Key key, std::string frame, Key follow_key,
+                                               std::string follow_up) {
+    Push follow = Push::queued;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto r = refused()) return *r;
+        if (Entry* slot = unsent(key); slot && !slot->make) {
+            slot->frame = std::move(frame);
+            return Push::pending;
+        }
+        if (Entry* earlier = unsent(follow_key)) {
+            earlier->dropped = true;
+            earlier->frame = {};
+            follow = Push::pending;
+        }
+        append({std::move(frame), {}, std::move(key)});
+        append({std::move(follow_up), {}, std::move(follow_key)});
+    }
+    wake();
+    return follow;
 }
 
 CommandQueue::Push CommandQueue::push_made_on_take(Key key, Maker make) {
     {
         std::lock_guard lock(mutex_);
         if (auto r = refused()) return *r;
-        if (auto it = unsent_.find(key); it != unsent_.end()) {
-            if (items_[static_cast<std::size_t>(it->second - first_)].make) return Push::pending;
-        }
-        unsent_.insert_or_assign(key, first_ + items_.size());
-        items_.push_back({{}, std::move(make), std::move(key)});
+        if (Entry* slot = unsent(key); slot && slot->make) return Push::pending;
+        append({{}, std::move(make), std::move(key)});
     }
     wake();
     return Push::queued;
@@ -76,6 +102,7 @@ std::optional<CommandQueue::Entry> CommandQueue::take_front() {
 }
 
 std::optional<std::string> CommandQueue::frame_of(Entry entry) {
+    if (entry.dropped) return std::nullopt;
     if (entry.make) return entry.make();
     return std::move(entry.frame);
 }

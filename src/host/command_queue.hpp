@@ -20,8 +20,9 @@ namespace plugin::host {
 // thread, one consumer (the host connection's writer). Its size stays bounded by the keys on
 // screen rather than by how fast events come: a frame pushed under a replace key takes the place
 // of the unsent frame under the same key (a newer image of a key replaces the older one in its
-// slot), and a frame made on take (the whole global settings) is queued at most once while
-// unsent. Everything else keeps its order.
+// slot), a frame pushed with a follow-up (a key's settings and the read of them) takes the place
+// of the unsent one and keeps one follow-up after it, and a frame made on take (the whole global
+// settings) is queued at most once while unsent. Everything else keeps its order.
 class CommandQueue {
 public:
     // What a push did with the frame.
@@ -41,6 +42,11 @@ public:
     Push push(std::string frame);
     // Puts `frame` in the place of the unsent frame under `key`, or appends it.
     Push push(Key key, std::string frame);
+    // Puts `frame` in the place of the unsent frame under `key`, whose follow-up still comes
+    // after it, and returns pending. Otherwise appends `frame`, then `follow_up` under
+    // `follow_key`: an unsent follow-up under that key, now before the frame, is dropped (pending:
+    // the new one stands for it), else the new one is counted (queued).
+    Push push_followed(Key key, std::string frame, Key follow_key, std::string follow_up);
     // Appends a frame that `make` writes when the writer takes it, unless one under `key` is
     // unsent (then returns pending). `make` runs on the writer's thread, without the queue's lock.
     Push push_made_on_take(Key key, Maker make);
@@ -64,10 +70,14 @@ private:
         std::string frame;
         Maker make;
         std::optional<Key> key;
+        bool dropped = false;  // taken without being sent
     };
     // Caller holds mutex_.
     std::optional<Push> refused() const;
     std::optional<Entry> take_front();
+    // The unsent entry under `key`, if any.
+    Entry* unsent(const Key& key);
+    void append(Entry entry);
     static std::optional<std::string> frame_of(Entry entry);
     void wake();
 

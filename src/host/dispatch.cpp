@@ -16,14 +16,9 @@ float elapsed_ms(Clock::time_point since, Clock::time_point now) {
     return std::chrono::duration<float, std::milli>(now - since).count();
 }
 
-long whole_ms(Clock::time_point since, Clock::time_point now) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
-}
-
 // Watches a held key: every tick (the first at once, missed ones at once after each other)
-// checks whether the key went up since it went down, and fires long_press once `timeout` has
-// passed since the keyDown arrived.
+// checks whether a release of the key arrived since it went down, and fires long_press once
+// `timeout` has passed since the keyDown arrived, unless a release arrived first.
 boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const HostLink& link,
                                               KeyAction& action, float timeout) {
     const DispatchLink state(link);
@@ -33,16 +28,11 @@ boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const Host
         co_await clock.sleep_until(next_tick);
         next_tick += long_press_tick;
         auto guard = co_await state.lock_presses();
-        if (auto record = state.press_record(event.context);
-            record && record->sequence > event.sequence) {
-            co_return;
-        }
         if (state.released_since(event.context, event.sequence)) co_return;
         if (elapsed_ms(event.arrived, clock.now()) >= timeout) {
-            const auto decided = state.long_press_sequence(event.context, event.sequence);
-            if (!decided) co_return;
-            co_await action.long_press(event, timeout, link);
-            state.store_press_record(event.context, {clock.now(), true, *decided});
+            if (state.fire_long_press(event.context, event.sequence)) {
+                co_await action.long_press(event, timeout, link);
+            }
             co_return;
         }
     }
@@ -57,26 +47,15 @@ boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
     if (timeout > 0) co_await watch_long_press(event, link, *action, timeout);
 }
 
-// Times come from the events' arrival, and a record is never replaced by an older event's: the
-// tasks of one key's events may run in any order.
+// Whether the release is a double press and whether it ends a long press were decided when it
+// arrived (DispatchLink::stamp_arrival): the tasks of one key's events may run in any order.
 boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
-    const DispatchLink state(link);
-    bool after_long_press = false;
     {
-        auto guard = co_await state.lock_presses();
-        const auto record = state.press_record(event.context);
-        const bool newer_record = record && record->sequence > event.sequence;
-        if (record && !newer_record) {
-            event.double_press =
-                whole_ms(record->timestamp, event.arrived) < double_press_window_ms;
-            after_long_press = record->long_press_fired;
-        }
-        if (!newer_record) {
-            state.store_press_record(event.context, {event.arrived, false, event.sequence});
-        }
+        // A long press that runs holds the press lock: key_up comes after it.
+        auto guard = co_await DispatchLink(link).lock_presses();
     }
-    if (after_long_press) co_return;
+    if (event.ends_long_press) co_return;
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->key_up(std::move(event), link);
     }
@@ -111,22 +90,11 @@ boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink li
     } else {
         state.merge_global_settings({});
     }
-    // Echoes that come faster than the keys redraw must not pile up redraws: a running
-    // broadcast takes them in with one more round.
-    if (!state.begin_redraw()) co_return;
-    struct GiveUp {
-        const DispatchLink& state;
-        bool done = false;
-        ~GiveUp() {
-            if (!done) state.end_redraw();
-        }
-    } turn{state};
-    do {
-        for (const auto& action : registry.all()) {
-            co_await action->did_receive_global_settings(event, link);
-        }
-    } while (state.redraw_again());
-    turn.done = true;
+    // The drawing actions only ask for their keys' draws here: each kind folds the echoes that
+    // come while it draws.
+    for (const auto& action : registry.all()) {
+        co_await action->did_receive_global_settings(event, link);
+    }
 }
 
 // Calls `op` on every registered action, one after another.

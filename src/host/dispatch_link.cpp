@@ -1,8 +1,10 @@
 #include "host/dispatch_link.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
+#include "host/dispatch.hpp"
 #include "host/link_state.hpp"
 
 namespace plugin::host {
@@ -12,23 +14,29 @@ DispatchLink::DispatchLink(const HostLink& link) : state_(link.state_) {}
 
 void DispatchLink::stamp_arrival(HostEvent& event) const {
     event.arrived = state_->clock->now();
-    if (event.kind == EventKind::key_down) {
-        std::lock_guard lock(state_->releases_mutex);
-        event.sequence = state_->next_sequence();
-        state_->key_downs[event.context] = event.sequence;
-        return;
-    }
-    if (event.kind != EventKind::key_up) {
+    if (event.kind != EventKind::key_down && event.kind != EventKind::key_up) {
         event.sequence = state_->next_sequence();
         return;
     }
-    // Numbered and noted at once, so that a long press decided meanwhile sees it or comes after.
-    std::lock_guard lock(state_->releases_mutex);
+    // Numbered and decided at once, so that a long press decided meanwhile sees the release or
+    // comes before it.
+    std::lock_guard lock(state_->presses_mutex);
     event.sequence = state_->next_sequence();
-    std::uint64_t& released = state_->releases[event.context];
-    const std::uint64_t pressed = state_->key_downs[event.context];
-    event.down_sequence = pressed > released ? pressed : 0;
-    released = event.sequence;
+    KeyPressRecord& record = state_->presses[event.context];
+    if (event.kind == EventKind::key_down) {
+        record.down = event.sequence;
+        return;
+    }
+    event.down_sequence = record.down > record.released ? record.down : 0;
+    if (record.timestamp) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            event.arrived - *record.timestamp);
+        event.double_press = elapsed.count() < double_press_window_ms;
+    }
+    event.ends_long_press = record.long_press_fired;
+    record.released = event.sequence;
+    record.timestamp = event.arrived;
+    record.long_press_fired = false;
 }
 
 const async::Clock& DispatchLink::clock() const {
@@ -85,63 +93,24 @@ void DispatchLink::merge_global_settings(const json::object& settings) const {
     state_->global_loaded.open();
 }
 
-bool DispatchLink::begin_redraw() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    if (state_->redraw_running) {
-        state_->redraw_pending = true;
-        return false;
-    }
-    state_->redraw_running = true;
-    return true;
-}
-
-bool DispatchLink::redraw_again() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    if (state_->redraw_pending) {
-        state_->redraw_pending = false;
-        return true;
-    }
-    state_->redraw_running = false;
-    return false;
-}
-
-void DispatchLink::end_redraw() const {
-    std::lock_guard lock(state_->redraw_mutex);
-    state_->redraw_running = false;
-    state_->redraw_pending = false;
-}
-
 boost::asio::awaitable<async::AsyncRwLock::Guard> DispatchLink::lock_presses() const {
     auto state = state_;
     co_return co_await state->press_lock.lock();
 }
 
-std::optional<KeyPressRecord> DispatchLink::press_record(const std::string& context) const {
+bool DispatchLink::released_since(const std::string& context, std::uint64_t down) const {
+    std::lock_guard lock(state_->presses_mutex);
     auto it = state_->presses.find(context);
-    if (it == state_->presses.end()) return std::nullopt;
-    return it->second;
+    return it != state_->presses.end() && it->second.released > down;
 }
 
-bool DispatchLink::store_press_record(const std::string& context, KeyPressRecord record) const {
-    auto [it, added] = state_->presses.try_emplace(context, record);
-    if (added) return true;
-    if (it->second.sequence > record.sequence) return false;
-    it->second = record;
+bool DispatchLink::fire_long_press(const std::string& context, std::uint64_t down) const {
+    std::lock_guard lock(state_->presses_mutex);
+    KeyPressRecord& record = state_->presses[context];
+    if (record.released > down) return false;
+    record.timestamp = state_->clock->now();
+    record.long_press_fired = true;
     return true;
-}
-
-bool DispatchLink::released_since(const std::string& context, std::uint64_t since) const {
-    std::lock_guard lock(state_->releases_mutex);
-    auto it = state_->releases.find(context);
-    return it != state_->releases.end() && it->second > since;
-}
-
-std::optional<std::uint64_t> DispatchLink::long_press_sequence(const std::string& context,
-                                                               std::uint64_t since) const {
-    std::lock_guard lock(state_->releases_mutex);
-    auto it = state_->releases.find(context);
-    if (it != state_->releases.end() && it->second > since) return std::nullopt;
-    return state_->next_sequence();
 }
 
 }  // namespace plugin::host

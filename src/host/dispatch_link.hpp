@@ -15,26 +15,29 @@
 
 namespace plugin::host {
 
-// When a key was last released or long-pressed, and whether that was a long press. `sequence`
-// places the release (its event's arrival) or the long press (its decision) among the host's
-// events: a record never replaces one with a higher sequence.
+// What the reader knows of one key's presses, in arrival order: the sequence of its last keyDown
+// and last keyUp, and when it was last released or long-pressed (and whether that was a long
+// press). A keyUp is judged against it when it arrives.
 struct KeyPressRecord {
-    async::Clock::time_point timestamp;
+    std::uint64_t down = 0;
+    std::uint64_t released = 0;
+    std::optional<async::Clock::time_point> timestamp;
     bool long_press_fired = false;
-    std::uint64_t sequence = 0;
 };
 
 // The host connection's side of a HostLink, for the event reader and the dispatcher (and tests
 // that play the host): arrival stamps, the visible contexts, the caches the host's events fill,
-// the redraw turn after global-settings echoes and the press records. Made from a HostLink, it
-// shares that link's state; cheap to copy; any thread. The lock order is HostLink's.
+// and the press records. Made from a HostLink, it shares that link's state; cheap to copy; any
+// thread. The lock order is HostLink's.
 class DispatchLink {
 public:
     explicit DispatchLink(const HostLink& link);
 
-    // Gives `event` the next sequence number and the clock's time; notes the arrival of a keyDown
-    // or keyUp, and gives a keyUp the sequence of the keyDown it ends. Called by the reader, in
-    // arrival order.
+    // Gives `event` the next sequence number and the clock's time. Decides a keyUp against the
+    // key's press record: its double_press (less than double_press_window_ms after the key's
+    // previous release or long press), whether it ends a long press, and the sequence of the
+    // keyDown it ends; then records it. Called by the reader, in arrival order, so that these do
+    // not depend on the order in which the events' tasks run.
     void stamp_arrival(HostEvent& event) const;
     const async::Clock& clock() const;
 
@@ -54,26 +57,15 @@ public:
     // the document, so an echo can only be as new as the cache or older.
     void merge_global_settings(const boost::json::object& settings) const;
 
-    // Redraws after global-settings echoes: one broadcast at a time. begin_redraw() is true when
-    // the caller is to broadcast; false when a broadcast is running, which then runs once more
-    // (every action reads the cache, so one more round shows every echo merged meanwhile).
-    // After each round the broadcaster asks redraw_again(): true while echoes came meanwhile.
-    // end_redraw() gives the turn up without a further round (a round that failed).
-    bool begin_redraw() const;
-    bool redraw_again() const;
-    void end_redraw() const;
-
+    // Held while the long-press watch checks a key and while long_press runs; a keyUp's task
+    // takes it briefly, so that its key_up comes after a long press that runs.
     boost::asio::awaitable<async::AsyncRwLock::Guard> lock_presses() const;
-    // Caller holds the press lock.
-    std::optional<KeyPressRecord> press_record(const std::string& context) const;
-    // Stores `record` unless the context's record has a higher sequence; false when it did not.
-    bool store_press_record(const std::string& context, KeyPressRecord record) const;
-    // Whether a keyUp of `context` arrived after the event of sequence `since`.
-    bool released_since(const std::string& context, std::uint64_t since) const;
-    // The sequence of a long press of `context` decided now for the keyDown of sequence `since`;
-    // none when a keyUp of the context arrived after that keyDown.
-    std::optional<std::uint64_t> long_press_sequence(const std::string& context,
-                                                     std::uint64_t since) const;
+    // Whether a keyUp of `context` arrived after the keyDown of sequence `down`.
+    bool released_since(const std::string& context, std::uint64_t down) const;
+    // Decides a long press of `context` for its keyDown of sequence `down`, at the clock's time
+    // now: false when a keyUp of the key arrived after that keyDown; otherwise records the long
+    // press, so that the keyUp that ends it calls no key_up.
+    bool fire_long_press(const std::string& context, std::uint64_t down) const;
 
 private:
     std::shared_ptr<LinkState> state_;

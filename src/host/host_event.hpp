@@ -33,9 +33,10 @@ enum class EventKind {
 };
 
 // A decoded host message as handlers receive it. Members the host did not send are empty
-// (texts) or null (payload). `double_press` is set by the dispatcher on keyUp events only.
-// `sequence` and `arrived` are stamped by the reader (DispatchLink::stamp_arrival) when the frame
-// arrives: events are handled by concurrent tasks, so their order and time are taken there.
+// (texts) or null (payload). `sequence` and `arrived` are stamped by the reader
+// (DispatchLink::stamp_arrival) when the frame arrives, and so are a keyUp's `double_press`,
+// `ends_long_press` and `down_sequence`: events are handled by concurrent tasks, so their order
+// and time, and what depends on them, are taken there.
 struct HostEvent {
     EventKind kind{};
     std::string action;
@@ -46,8 +47,11 @@ struct HostEvent {
     std::uint64_t sequence = 0;
     async::Clock::time_point arrived{};
     // On keyUp events: the sequence of the same key's keyDown that this release ends, 0 when
-    // no keyDown came since the key's previous release. Stamped by the reader too.
+    // no keyDown came since the key's previous release.
     std::uint64_t down_sequence = 0;
+    // On keyUp events: a long press of the key fired since its previous release; the release
+    // then calls no key_up.
+    bool ends_long_press = false;
 
     // "payload"."settings", or null when absent.
     const boost::json::value& settings() const;

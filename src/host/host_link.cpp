@@ -67,9 +67,13 @@ void HostLink::set_settings(std::string_view context, const json::value& setting
     SettingsEntry& entry = state_->settings[std::string(context)];
     entry.value = settings;
     entry.sequence = state_->next_sequence();
-    ++entry.answers_due;
-    queue_command(commands::set_settings(context, settings));
-    queue_command(commands::get_settings(context));
+    // An unsent write of the key is replaced, and the read after it answers for both.
+    const std::string key(context);
+    const auto pushed = state_->commands->push_followed(
+        {"setSettings", key}, commands::set_settings(context, settings), {"getSettings", key},
+        commands::get_settings(context));
+    check_pushed(pushed);
+    if (pushed == CommandQueue::Push::queued) ++entry.answers_due;
 }
 
 std::optional<json::value> HostLink::settings_value(std::string_view context) const {

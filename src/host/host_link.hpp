@@ -46,8 +46,9 @@ public:
     void show_ok(std::string_view context) const;
     void show_alert(std::string_view context) const;
     // Stores `settings` as the context's cached settings at once (the plugin is the last writer)
-    // and queues setSettings, then getSettings for the same context. Until the host has answered
-    // the last of these getSettings, no settings from the host replace the written ones.
+    // and queues setSettings, then getSettings for the same context; an unsent setSettings of the
+    // context is replaced, so that at most one of each is unsent per key. Until the host has
+    // answered the last of these getSettings, no settings from the host replace the written ones.
     void set_settings(std::string_view context, const boost::json::value& settings) const;
 
     // The cached settings of `context`; none when it has no entry.

@@ -38,7 +38,7 @@ struct SettingsEntry {
 // (never the other way round) and only for the moment of a read or write, and the command
 // queue's lock inside them (commands are queued under them so that the caches and the host see
 // our writes in the same order); press_lock is never held together with contexts_lock, and
-// releases_mutex only for a moment, alone or inside press_lock.
+// presses_mutex only for a moment, alone or inside press_lock.
 struct LinkState {
     LinkState(std::string uuid, std::shared_ptr<CommandQueue> cmds,
               std::shared_ptr<CompanionQueue> comp, std::shared_ptr<const async::Clock> clk)
@@ -66,16 +66,10 @@ struct LinkState {
     std::unordered_set<std::string> written;                    // global_mutex
     async::AsyncLatch global_loaded;
 
-    async::AsyncRwLock press_lock;                            // taken exclusively only
-    std::unordered_map<std::string, KeyPressRecord> presses;  // press_lock
+    async::AsyncRwLock press_lock;  // taken exclusively only
 
-    std::mutex redraw_mutex;
-    bool redraw_running = false;  // redraw_mutex
-    bool redraw_pending = false;  // redraw_mutex
-
-    std::mutex releases_mutex;
-    std::unordered_map<std::string, std::uint64_t> releases;   // releases_mutex
-    std::unordered_map<std::string, std::uint64_t> key_downs;  // releases_mutex
+    std::mutex presses_mutex;
+    std::unordered_map<std::string, KeyPressRecord> presses;  // presses_mutex
 
     // The next number of the sequence shared by arrivals and the plugin's own writes.
     std::uint64_t next_sequence() { return ++sequence; }

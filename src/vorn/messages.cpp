@@ -1,5 +1,7 @@
 #include "vorn/messages.hpp"
 
+#include <initializer_list>
+
 #include "vorn/json_fields.hpp"
 #include "vorn/strict_parse.hpp"
 
@@ -14,6 +16,18 @@ json::object* object_member(json::object& obj, std::string_view key) {
     return v ? v->if_object() : nullptr;
 }
 
+// Whether every text is at most max_pick_text bytes long; unset ones are.
+bool within_cap(std::initializer_list<const std::optional<std::string>*> optional_texts,
+                std::initializer_list<const std::string*> texts = {}) {
+    for (const auto* text : optional_texts) {
+        if (*text && (*text)->size() > max_pick_text) return false;
+    }
+    for (const auto* text : texts) {
+        if (text->size() > max_pick_text) return false;
+    }
+    return true;
+}
+
 std::optional<SelectionItem> decode_item(const json::object& obj) {
     SelectionItem item;
     if (read_required(obj, "item", item.item) && read_required(obj, "label", item.label) &&
@@ -21,7 +35,9 @@ std::optional<SelectionItem> decode_item(const json::object& obj) {
         read_optional(obj, "element", item.element) &&
         read_optional(obj, "overlay", item.overlay) &&
         read_required(obj, "inventory", item.inventory) &&
-        read_optional(obj, "isExotic", item.is_exotic)) {
+        read_optional(obj, "isExotic", item.is_exotic) &&
+        within_cap({&item.icon, &item.element, &item.overlay},
+                   {&item.item, &item.label, &item.subtitle})) {
         return item;
     }
     return std::nullopt;
@@ -33,7 +49,9 @@ std::optional<SelectionLoadout> decode_loadout(const json::object& obj) {
         read_required(obj, "label", loadout.label) &&
         read_optional(obj, "subtitle", loadout.subtitle) &&
         read_optional(obj, "icon", loadout.icon) &&
-        read_optional(obj, "character", loadout.character)) {
+        read_optional(obj, "character", loadout.character) &&
+        within_cap({&loadout.subtitle, &loadout.icon, &loadout.character},
+                   {&loadout.loadout, &loadout.label})) {
         return loadout;
     }
     return std::nullopt;
@@ -59,7 +77,8 @@ std::optional<FromVornMessage> decode_item_update(const json::object& data) {
     ItemUpdateData update;
     if (read_required(data, "context", update.context) &&
         read_required(data, "equipped", update.equipped) &&
-        read_optional(data, "element", update.element)) {
+        read_optional(data, "element", update.element) &&
+        within_cap({&update.element}, {&update.context})) {
         return ItemUpdate{std::move(update)};
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ namespace plugin::vorn {
 struct UpdateMessage {
     boost::json::object data;
 };
+
+// The longest text a pick or an item update may carry in any of its members, in bytes. The
+// server writes them into a key's settings, which the host keeps and sends back at every start
+// and with every settings answer, and which every draw of the key reads: real ids, names and icon
+// paths are tens of bytes, so 4 KiB leaves room for any of them while a web app cannot make a
+// key's settings (and each setSettings frame) a megabyte large.
+inline constexpr std::size_t max_pick_text = 4 * 1024;
 
 // The item shown on one key has changed.
 struct ItemUpdateData {
@@ -85,8 +93,9 @@ using FromVornMessage = std::variant<UpdateMessage, ItemUpdate, SelectionMessage
 
 // Decodes one text frame. Nothing when the text is not one JSON object, names a member twice,
 // holds a number too large for a double (anywhere in it), lacks a required member, holds a value of
-// the wrong type, or has an unknown "action" or "selectionType". Members a message does not know
-// are ignored. Never throws on bad input.
+// the wrong type, has an unknown "action" or "selectionType", or is a pick or item update with a
+// text longer than max_pick_text (cut, an id or path would name another item). Members a message
+// does not know are ignored. Never throws on bad input.
 std::optional<FromVornMessage> decode_message(std::string_view text);
 
 // The record as a key's settings: all members in order, unset ones as null.

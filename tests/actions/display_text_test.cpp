@@ -2,40 +2,25 @@
 // restart: a huge one draws like its first characters.
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/json/object.hpp>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "actions/max_power.hpp"
-#include "host/companion_queue.hpp"
-#include "host/dispatch_link.hpp"
-#include "host/host_link.hpp"
 #include "imaging/text_line.hpp"
-#include "support/manual_clock.hpp"
 
-namespace asio = boost::asio;
-namespace json = boost::json;
 using namespace plugin;
 
 namespace {
 
-// The setImage frame of a power key of `type` drawn with these figures.
+// The image of a power key of `type` drawn with these figures.
 std::string power_image(const std::string& type, const std::string& total,
                         const std::string& base) {
-    asio::io_context io;
-    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands,
-                        std::make_shared<host::CompanionQueue>(io.get_executor()),
-                        std::make_shared<test::ManualClock>()};
-    host::DispatchLink(link).merge_global_settings(json::object{
-        {"maxPower", json::object{{"total", total}, {"base", base}, {"artifact", 7}}}});
-    actions::draw_power_key("K", link, type);
-    auto frame = commands->try_pop();
-    EXPECT_TRUE(frame) << "no setImage";
-    EXPECT_FALSE(commands->try_pop()) << "more than one command";
-    return frame.value_or("");
+    const auto view = actions::power_type(type);
+    EXPECT_TRUE(view);
+    auto image = actions::power_image(actions::MaxPower{total, base, 7}, *view);
+    EXPECT_TRUE(image) << "no image";
+    return image.value_or("");
 }
 
 TEST(PowerKeyText, AHugeFigureDrawsLikeItsFirstCharacters) {

@@ -47,6 +47,14 @@ struct Keys {
         io.restart();
         EXPECT_FALSE(failed);
     }
+    // Hands a willAppear or didReceiveSettings to `action` as the dispatcher does: the event's
+    // settings cached first; then runs until its draw has ended.
+    void deliver(host::KeyAction& action, HostEvent e) {
+        host::DispatchLink(link).stamp_arrival(e);
+        host::DispatchLink(link).take_settings(e);
+        run(e.kind == EventKind::will_appear ? action.will_appear(e, link)
+                                             : action.did_receive_settings(e, link));
+    }
     std::vector<std::string> host_frames() {
         std::vector<std::string> out;
         while (auto f = commands->try_pop()) out.push_back(*f);
@@ -208,14 +216,11 @@ TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
     for (const char* settings : cases) {
         SCOPED_TRACE(settings);
         Keys k;
-        k.run(k.pull_item.will_appear(event(EventKind::will_appear, "a", "K",
-                                            std::string(R"({"settings":)") + settings + "}"),
-                                      k.link));
+        k.deliver(k.pull_item, event(EventKind::will_appear, "a", "K",
+                                     std::string(R"({"settings":)") + settings + "}"));
         EXPECT_EQ(k.host_frames(), std::vector<std::string>{no_image("K")});
-        k.run(
-            k.pull_item.did_receive_settings(event(EventKind::did_receive_settings, "a", "K",
-                                                   std::string(R"({"settings":)") + settings + "}"),
-                                             k.link));
+        k.deliver(k.pull_item, event(EventKind::did_receive_settings, "a", "K",
+                                     std::string(R"({"settings":)") + settings + "}"));
         EXPECT_EQ(k.host_frames(), std::vector<std::string>{no_image("K")});
     }
 }
@@ -274,9 +279,8 @@ TEST(LoadoutDraw, ImageFirstThenTheLabelAsTitle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         Keys k;
-        k.run(k.loadout.will_appear(event(EventKind::will_appear, "a", "K",
-                                          std::string(R"({"settings":)") + c.settings + "}"),
-                                    k.link));
+        k.deliver(k.loadout, event(EventKind::will_appear, "a", "K",
+                                   std::string(R"({"settings":)") + c.settings + "}"));
         EXPECT_EQ(k.host_frames(), c.frames);
     }
 }

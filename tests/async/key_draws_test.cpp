@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,45 +12,82 @@ namespace {
 
 using plugin::async::KeyDraws;
 
-TEST(KeyDraws, OnlyTheNewestDrawOfAKeySends) {
+TEST(KeyDraws, AKeyAskedForWhileDrawnIsDrawnOnceMoreAndTheOldDrawSendsNothing) {
     KeyDraws draws;
+    auto a = draws.request("A");
+    ASSERT_TRUE(a) << "no draw of A in progress: its drawer starts";
+    auto b = draws.request("B");
+    ASSERT_TRUE(b) << "keys are drawn side by side";
+    EXPECT_TRUE(a->current());
+    EXPECT_FALSE(draws.request("A"));
+    EXPECT_FALSE(draws.request("A"));
+    EXPECT_FALSE(a->current());
+
     std::vector<std::string> sent;
-    auto send = [&sent](const char* what) { return [&sent, what] { sent.push_back(what); }; };
-    {
-        auto older = draws.begin("A");
-        auto other_key = draws.begin("B");
-        auto newer = draws.begin("A");
-        EXPECT_FALSE(older.send_if_newest(send("older A")));
-        EXPECT_TRUE(other_key.send_if_newest(send("B")));
-        auto moved = std::move(newer);
-        EXPECT_FALSE(
-            newer.send_if_newest(send("moved-from A")));  // NOLINT(bugprone-use-after-move)
-        EXPECT_TRUE(moved.send_if_newest(send("newer A")));
-        EXPECT_EQ(draws.keys_drawing(), 2u);
-    }
-    EXPECT_EQ(sent, (std::vector<std::string>{"B", "newer A"}));
-    // Keys leave the table with their last draw; a key drawn again starts afresh.
-    EXPECT_EQ(draws.keys_drawing(), 0u);
-    auto again = draws.begin("A");
-    EXPECT_TRUE(again.send_if_newest([] {}));
+    EXPECT_FALSE(a->send_if_current([&] { sent.push_back("old A"); }));
+    EXPECT_TRUE(b->send_if_current([&] { sent.push_back("B"); }));
+    EXPECT_FALSE(draws.again(*b)) << "B was not asked for again: its drawer ends";
+    auto again = draws.again(*a);
+    ASSERT_TRUE(again) << "one more draw of A, however often it was asked for";
+    EXPECT_TRUE(again->send_if_current([&] { sent.push_back("new A"); }));
+    EXPECT_FALSE(draws.again(*again));
+    EXPECT_EQ(sent, (std::vector<std::string>{"B", "new A"}));
+    EXPECT_EQ(draws.keys(), 0u);
+    EXPECT_TRUE(draws.request("A")) << "a new drawer";
 }
 
-TEST(KeyDraws, DrawsOnManyThreadsLeaveAnEmptyTable) {
+TEST(KeyDraws, AForgottenKeysDrawSendsNothingAndNoneFollows) {
     KeyDraws draws;
+    auto a = draws.request("A");
+    ASSERT_TRUE(a);
+    draws.request("A");
+    draws.forget("A");
+    draws.forget("unknown");
+    EXPECT_FALSE(a->current());
+    EXPECT_FALSE(draws.again(*a));
+    EXPECT_EQ(draws.keys(), 0u);
+}
+
+TEST(KeyDraws, ADrawerThatFailedLeavesTheKeyToTheNextRequest) {
+    KeyDraws draws;
+    {
+        auto a = draws.request("A");
+        draws.request("A");
+    }  // the drawer's ticket goes without again(): its draw failed
+    EXPECT_EQ(draws.keys(), 0u);
+    EXPECT_TRUE(draws.request("A"));
+}
+
+// Requests from many threads while drawers draw: one drawer per key at a time, and the table
+// ends empty.
+TEST(KeyDraws, RequestsFromManyThreadsKeepOneDrawerPerKey) {
+    KeyDraws draws;
+    std::atomic<int> drawing[4] = {};
+    std::atomic<bool> overlapped{false};
     std::vector<std::thread> threads;
-    int sends = 0;  // changed only inside send_if_newest, under the table's mutex
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&draws, &sends, t] {
-            const std::string keys[] = {"shared", "own-" + std::to_string(t)};
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 2000; ++i) {
-                auto ticket = draws.begin(keys[i % 2]);
-                ticket.send_if_newest([&sends] { ++sends; });
+                const int key = (t + i) % 4;
+                auto ticket = draws.request("key" + std::to_string(key));
+                if (!ticket) continue;
+                if (++drawing[key] > 1) overlapped = true;
+                std::optional<KeyDraws::Ticket> current(std::move(*ticket));
+                while (current) {
+                    current->send_if_current([] {});
+                    --drawing[key];  // before the drawer may end
+                    auto next = draws.again(*current);
+                    current.reset();
+                    if (!next) break;
+                    if (++drawing[key] > 1) overlapped = true;
+                    current.emplace(std::move(*next));
+                }
             }
         });
     }
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(draws.keys_drawing(), 0u);
-    EXPECT_GE(sends, 4 * 1000) << "a key drawn by one thread alone always sends";
+    EXPECT_FALSE(overlapped) << "two drawers of one key at once";
+    EXPECT_EQ(draws.keys(), 0u);
 }
 
 }  // namespace

@@ -402,18 +402,25 @@ TEST_F(MetricsKeys, EveryMetricOnItsBackground) {
 
 TEST_F(MetricsKeys, BattlePassWithoutItsIconKeepsItsImage) {
     appear(metrics, "BP", parse(R"({"metric":"battlePass"})"));
-    appear(metrics, "LAST");
     global(metrics_data(R"(,"artifactIcon":"/artifact.png")"));
     expect_image("BP", "metrics_battlePass");
-    ASSERT_TRUE(host_.wait_for_event("setImage", "LAST"));
-    for (const char* icon :
-         {R"(,"artifactIcon":"/missing.png")", R"(,"artifactIcon":"/broken.png")",
-          R"(,"artifactIcon":"@evil.invalid/x.png")", ""}) {
+    const std::pair<const char*, const char*> icons[] = {
+        {R"(,"artifactIcon":"/missing.png")", "/missing.png"},
+        {R"(,"artifactIcon":"/broken.png")", "/broken.png"},
+        {R"(,"artifactIcon":"@evil.invalid/x.png")", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [icon, path] : icons) {
         global(metrics_data(icon));
-        // The key after it is drawn once its own draw has ended.
-        ASSERT_TRUE(host_.wait_for_event("setImage", "LAST")) << icon;
+        if (path) {
+            ASSERT_TRUE(wait_until([&] { return icons_.requests(path) == 1; })) << icon;
+        }
     }
-    EXPECT_EQ(count("setImage", "BP"), 1u);
+    // The key's draws come one after another: an image drawn with the icon back comes after
+    // every draw before it, and those sent nothing.
+    global(metrics_data(R"(,"artifactIcon":"/artifact.png")"));
+    expect_image("BP", "metrics_battlePass");
+    EXPECT_EQ(count("setImage", "BP"), 2u);
     EXPECT_EQ(icons_.requests("/missing.png"), 1u);
     EXPECT_EQ(icons_.requests("/broken.png"), 1u);
     expect_still_serving();

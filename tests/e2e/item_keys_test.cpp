@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,17 +60,6 @@ const std::string& element_png() {
 const std::string& other_icon_png() {
     static const std::string bytes = png_bytes(photo_icon(96));
     return bytes;
-}
-
-// Polls `done` until it holds or `timeout` has passed; whether it held.
-template <class Done>
-bool wait_until(Done done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // What a pull-item key with the test icon (and the test element, the test overlay when asked)
@@ -279,9 +270,14 @@ TEST_F(ItemKeys, GreyModeAndFramesFollowTheGlobalSettings) {
 
     web->send(R"({"action":"vorn:update","data":{"equippedItems":["IC","other"]}})");
     host.send(host_event::did_receive_global_settings(next_global_write()));
-    EXPECT_EQ(next_image("A"), json::value(item_tile(true, true, true)));
-    EXPECT_EQ(next_image("B"), json::value(item_tile(false, false, true)));
-    EXPECT_EQ(next_image("C"), json::value(item_tile(false, true, true)));
+    // The keys of a redraw are drawn side by side: their images come in any order.
+    auto tiles = [](bool grey_mode) {
+        return std::map<std::string, json::value>{
+            {"A", json::value(item_tile(true, true, grey_mode))},
+            {"B", json::value(item_tile(false, false, grey_mode))},
+            {"C", json::value(item_tile(false, true, grey_mode))}};
+    };
+    EXPECT_EQ(next_images({"A", "B", "C"}), tiles(true));
 
     struct Case {
         const char* stored;
@@ -296,16 +292,13 @@ TEST_F(ItemKeys, GreyModeAndFramesFollowTheGlobalSettings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         load_global_settings(json::parse(c.stored).as_object());
-        EXPECT_EQ(next_image("A"), json::value(item_tile(true, true, c.grey_mode)));
-        EXPECT_EQ(next_image("B"), json::value(item_tile(false, false, c.grey_mode)));
-        EXPECT_EQ(next_image("C"), json::value(item_tile(false, true, c.grey_mode)));
+        EXPECT_EQ(next_images({"A", "B", "C"}), tiles(c.grey_mode));
     }
     // A key that has left the screen is not redrawn.
     const int drawn = count("setImage", "B");
     send_key("willDisappear", pull_item, "B");
     load_global_settings({});
-    next_image("A");
-    next_image("C");
+    next_images({"A", "C"});
     EXPECT_EQ(count("setImage", "B"), drawn);
 }
 
@@ -468,14 +461,18 @@ TEST_F(ItemKeys, PressPatternsSendTheirRequests) {
     expect_no_more_requests();
 
     // Releases well inside the double-press window (sent together, so only the plugin's own
-    // pace lies between them): the second goes to the vault.
+    // pace lies between them): the second goes to the vault. The two releases are handled by
+    // tasks that may run in either order, so their requests may come in either order.
     std::this_thread::sleep_for(apart);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
     send_key("keyDown", loadout, "L", stored);
     send_key("keyUp", loadout, "L", stored);
-    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"C1"})");
-    EXPECT_EQ(web->next_frame(), R"({"action": "loadout", "loadout":"LD","character":"vault"})");
+    std::multiset<std::string> tapped;
+    for (int i = 0; i < 2; ++i) tapped.insert(web->next_frame().value_or("none"));
+    EXPECT_EQ(tapped, (std::multiset<std::string>{
+                          R"({"action": "loadout", "loadout":"LD","character":"C1"})",
+                          R"({"action": "loadout", "loadout":"LD","character":"vault"})"}));
 
     // Releases well outside it: both go to the stored character.
     std::this_thread::sleep_for(apart);

@@ -47,6 +47,25 @@ TEST(CommandQueue, AKeyedFrameTakesThePlaceOfTheUnsentOneAndEverythingElseKeepsI
     EXPECT_EQ(drain(queue), (Frames{"b", "img C2 2", "title C1", "c", "img C1 4"}));
 }
 
+// A key's settings write and the read of them that follows it: one of each unsent per key.
+TEST(CommandQueue, AFollowedFrameTakesThePlaceOfTheUnsentOneAndKeepsOneFollowUpAfterIt) {
+    asio::io_context io;
+    CommandQueue queue(io.get_executor());
+    auto set = [](const char* c) { return CommandQueue::Key{"setSettings", c}; };
+    auto get = [](const char* c) { return CommandQueue::Key{"getSettings", c}; };
+    EXPECT_EQ(queue.push_followed(set("K"), "set K 1", get("K"), "get K"), Push::queued);
+    queue.push("x");
+    EXPECT_EQ(queue.push_followed(set("K"), "set K 2", get("K"), "get K"), Push::pending);
+    EXPECT_EQ(queue.push_followed(set("J"), "set J 1", get("J"), "get J"), Push::queued);
+    EXPECT_EQ(queue.size(), 5u);
+    EXPECT_EQ(queue.try_pop(), "set K 2");
+    // The write is sent but its read is not: a new write goes behind it, and so does the read.
+    EXPECT_EQ(queue.push_followed(set("K"), "set K 3", get("K"), "get K"), Push::pending);
+    EXPECT_EQ(drain(queue), (Frames{"x", "set J 1", "get J", "set K 3", "get K"}));
+    EXPECT_EQ(queue.push_followed(set("K"), "set K 4", get("K"), "get K"), Push::queued);
+    EXPECT_EQ(drain(queue), (Frames{"set K 4", "get K"}));
+}
+
 TEST(CommandQueue, AFrameMadeOnTakeIsQueuedOnceWhileUnsentAndMadeWhenTaken) {
     asio::io_context io;
     CommandQueue queue(io.get_executor());

@@ -63,7 +63,7 @@ public:
     }
     asio::awaitable<void> did_receive_global_settings(HostEvent, HostLink) override {
         record("did_receive_global_settings");
-        co_await hold(hold_global);
+        co_return;
     }
     asio::awaitable<void> device_did_connect(HostEvent e, HostLink) override {
         record("device_did_connect " + e.device);
@@ -97,7 +97,6 @@ public:
 
     std::chrono::milliseconds hold_will_appear{0};
     std::chrono::milliseconds hold_long_press{0};
-    std::chrono::milliseconds hold_global{0};
 
 private:
     void record(std::string call) {
@@ -313,28 +312,6 @@ TEST_F(Dispatch, GlobalSettingsAreMergedMemberByMemberAndReachEveryAction) {
     EXPECT_TRUE(sent().empty());  // merging queues nothing to the host
 }
 
-TEST_F(Dispatch, EchoesDuringARedrawAreTakenInByOneMoreRound) {
-    held->hold_global = std::chrono::milliseconds(100);
-    host_event_global({{"A", 1}});
-    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
-    for (int i = 2; i <= 4; ++i) host_event_global({{"A", i}});  // while the first round holds
-    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":4})"));
-    EXPECT_TRUE(held->take().empty());
-    EXPECT_TRUE(plain->take().empty());
-
-    advance(std::chrono::milliseconds(100));  // the first round ends; one more takes in 2 to 4
-    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
-    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
-    advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
-    EXPECT_TRUE(held->take().empty());
-
-    host_event_global({{"A", 5}});  // nothing running: the next echo broadcasts at once
-    EXPECT_EQ(held->take(), (Calls{"did_receive_global_settings"}));
-    advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(plain->take(), (Calls{"did_receive_global_settings"}));
-}
-
 TEST_F(Dispatch, SetGlobalSettingsWaitsForTheFirstMergeThenSendsTheWholeCache) {
     bool done = false;
     asio::co_spawn(
@@ -402,18 +379,20 @@ TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
     EXPECT_EQ(clock->sleepers(), 0u);
 }
 
-TEST_F(Dispatch, AnOlderReleaseNeverReplacesTheRecordOfANewerOne) {
+// A double tap is one whatever order the tasks of its releases run in: the second release is
+// measured from the first, and the next ones from the second.
+TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     HostEvent first = arrive(key("keyUp", "plain", "P"));
     clock->advance(300ms);
     HostEvent second = arrive(key("keyUp", "plain", "P"));
     start(std::move(second));
     start(std::move(first));
-    // 550 ms after the newer release, 850 ms after the older one.
+    // 550 ms after the second release, 850 ms after the first.
     clock->advance(550ms);
     dispatch(key("keyUp", "plain", "P"));
     clock->advance(450ms);
     dispatch(key("keyUp", "plain", "P"));
-    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P", "key_up P", "key_up P double"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P double", "key_up P", "key_up P", "key_up P double"}));
 }
 
 // A willAppear held up by the contexts lock, or any older event whose task runs late, never
@@ -452,7 +431,9 @@ TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
     };
     link.set_settings("K", value(1));
     EXPECT_EQ(link.settings_value("K"), value(1));
+    sent();  // the writer sends them: the next write is not folded into this one
     link.set_settings("K", value(2));
+    sent();
     dispatch(received(1));  // the answer to the first write
     EXPECT_EQ(link.settings_value("K"), value(2));
     dispatch(appeared(1));  // sent before the host had our second write
@@ -464,9 +445,11 @@ TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
 
     HostEvent stale = arrive(received(4));  // arrived before our write, handled after it
     link.set_settings("K", value(5));
+    sent();
     start(std::move(stale));
     EXPECT_EQ(link.settings_value("K"), value(5));
     link.set_settings("K", value(6));
+    sent();
     dispatch(received(7));  // the last answer lands, even when someone wrote after us
     EXPECT_EQ(link.settings_value("K"), value(7));
 }
@@ -603,8 +586,7 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
         EXPECT_EQ(link.settings_value("K" + std::to_string(i)),
                   json::value(json::object{{"n", i}}));
     }
-    // Every key event reaches the action once; global documents that arrive during a redraw are
-    // taken in by one more round, so there is at least one round and at most one per document.
+    // Every key event reaches the action once, and so does every global document.
     std::size_t appeared = 0, released = 0, rounds = 0;
     for (const auto& call : plain->take()) {
         if (call.starts_with("will_appear "))
@@ -618,8 +600,7 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     }
     EXPECT_EQ(appeared, static_cast<std::size_t>(keys));
     EXPECT_EQ(released, static_cast<std::size_t>(keys));
-    EXPECT_GE(rounds, 1u);
-    EXPECT_LE(rounds, static_cast<std::size_t>(keys));
+    EXPECT_EQ(rounds, static_cast<std::size_t>(keys));
     // Writes made while a setGlobalSettings was unsent went out with it: the document is made
     // when the writer takes it, so the last one holds every member.
     std::vector<std::string> frames;

@@ -41,6 +41,31 @@ TEST(HostLink, QueuesCommandsInOrderAndSetSettingsAsksForTheEcho) {
     EXPECT_EQ(sent[4], R"({"event":"showOk","context":"C"})");
 }
 
+// A web app that writes a key's settings faster than the host reads them: the unsent write is
+// replaced, and the one read after it is the only answer the cache waits for.
+TEST(HostLink, AnUnsentSettingsWriteOfAKeyIsReplacedAndReadOnce) {
+    Fixture f;
+    for (int v = 1; v <= 100; ++v) {
+        f.link.set_settings("A", json::object{{"v", v}});
+        f.link.set_settings("B", json::object{{"v", v}});
+    }
+    EXPECT_EQ(f.sent(), (std::vector<std::string>{
+                            R"({"event":"setSettings","context":"A","payload":{"v":100}})",
+                            R"({"event":"getSettings","context":"A"})",
+                            R"({"event":"setSettings","context":"B","payload":{"v":100}})",
+                            R"({"event":"getSettings","context":"B"})"}));
+    auto received = [&](int v) {
+        auto event = decode_event(
+            R"({"event":"didReceiveSettings","action":"a","context":"A","payload":{"settings":{"v":)" +
+            std::to_string(v) + "}}}");
+        DispatchLink(f.link).stamp_arrival(*event);
+        DispatchLink(f.link).take_settings(*event);
+    };
+    received(100);  // the answer to the one read
+    received(7);    // a property inspector wrote since
+    EXPECT_EQ(f.link.settings_value("A"), json::value(json::object{{"v", 7}}));
+}
+
 TEST(HostLink, SendToCompanionNeverWaitsAndKeepsOrder) {
     Fixture f;
     f.link.send_to_companion("one");

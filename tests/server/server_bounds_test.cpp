@@ -1,8 +1,13 @@
 // What a hostile or stuck web-app client can make the server hold: unpaired ids, frames queued
 // for a client that does not read, connections waiting for the host's stored settings.
 #include <boost/json/parse.hpp>
+#include <chrono>
+#include <string>
+#include <thread>
 
+#include "host/dispatch_link.hpp"
 #include "server/server_fixture.hpp"
+#include "vorn/messages.hpp"
 
 namespace plugin::test {
 namespace {
@@ -83,6 +88,69 @@ TEST_F(ServerBounds, AClientThatStopsReadingIsDroppedWithoutDelayingTheOthers) {
     // The server goes on for the others and for new clients.
     auto next = connect("/slow");
     sync({fast.get(), next.get()});
+}
+
+// A web app that sends picks and item updates in a loop while the host reads nothing: each key
+// has one settings write and one read of it waiting, however many messages came, and no text of
+// a pick is longer than the cap.
+TEST_F(ServerBounds, PicksAndItemUpdatesForAHostThatDoesNotReadQueueOneWritePerKey) {
+    load_global_settings({{"tokens", {{"web", "T"}}}});
+    host::DispatchLink(link_).store_settings("ITEM", json::parse(R"({"item":"2"})"));
+    run([this]() -> boost::asio::awaitable<void> {
+        auto pending = co_await state_.pending_selections.lock();
+        (*pending)["item"] = "PICK";
+        (*pending)["loadout"] = "LOADOUT";
+    });
+    auto web = connect("/web");
+    sync({web.get()});
+    while (commands_->try_pop()) {
+    }
+
+    const std::string label(vorn::max_pick_text, 'l');
+    constexpr int rounds = 500;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string n = std::to_string(i);
+        web->send(json::object{
+            {"action", "vorn:selection"},
+            {"data",
+             {{"selectionType", "item"},
+              {"selection",
+               {{"item", n}, {"label", label}, {"subtitle", label}, {"inventory", true}}}}}});
+        web->send(json::object{
+            {"action", "vorn:selection"},
+            {"data",
+             {{"selectionType", "loadout"},
+              {"selection", {{"loadout", n}, {"label", label}, {"icon", "/" + label.substr(1)}}}}}});
+        web->send(json::object{
+            {"action", "vorn:item-update"},
+            {"data", {{"context", "ITEM"}, {"equipped", i % 2 == 0}, {"element", "/e" + n}}}});
+        // Past the cap: refused, nothing stored.
+        web->send(json::object{
+            {"action", "vorn:selection"},
+            {"data",
+             {{"selectionType", "item"},
+              {"selection",
+               {{"item", n}, {"label", label + "+"}, {"subtitle", ""}, {"inventory", true}}}}}});
+    }
+    const std::string last = std::to_string(rounds - 1);
+    auto member = [this](const char* context, const char* key) {
+        const auto settings = link_.settings_value(context);
+        const json::value* value = settings ? settings->as_object().if_contains(key) : nullptr;
+        return value && value->is_string() ? std::string(value->get_string()) : std::string();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(member("PICK", "item") == last && member("LOADOUT", "loadout") == last &&
+             member("ITEM", "element") == "/e" + last)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the messages were not handled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(member("PICK", "label") == label) << "the last pick within the cap is stored";
+
+    EXPECT_EQ(commands_->size(), 6u) << "setSettings and getSettings of three keys";
+    std::size_t bytes = 0;
+    while (auto frame = commands_->try_pop()) bytes += frame->size();
+    // Three writes of at most four capped texts each, with their JSON around them.
+    EXPECT_LE(bytes, 3 * (4 * vorn::max_pick_text + 1024));
 }
 
 server::ServerConfig impatient() {

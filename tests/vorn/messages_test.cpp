@@ -106,6 +106,40 @@ TEST(DecodeMessage, RejectsEveryBrokenRule) {
     for (const auto& c : rejected) EXPECT_EQ(kind_of(c.text), c.kind) << c.text;
 }
 
+// Every text member of a pick or an item update, at the cap and one byte past it.
+TEST(DecodeMessage, PicksAndItemUpdatesWithATextPastTheCapAreRefused) {
+    const json::object item{{"item", "1"},      {"label", "L"},    {"subtitle", "S"},
+                            {"icon", "/i"},     {"element", "/e"}, {"overlay", "/o"},
+                            {"inventory", true}};
+    const json::object loadout{
+        {"loadout", "l"}, {"label", "L"}, {"subtitle", "S"}, {"icon", "/i"}, {"character", "c"}};
+    const json::object update{{"context", "c"}, {"equipped", true}, {"element", "/e"}};
+    auto message = [](const char* action, const char* type, const json::object& data) {
+        if (!*type) return json::object{{"action", action}, {"data", data}};
+        return json::object{{"action", action},
+                            {"data", {{"selectionType", type}, {"selection", data}}}};
+    };
+    struct Kind {
+        const char* action;
+        const char* type;
+        const json::object& fields;
+    } kinds[] = {{"vorn:selection", "item", item},
+                 {"vorn:selection", "loadout", loadout},
+                 {"vorn:item-update", "", update}};
+    for (const auto& kind : kinds) {
+        for (const auto& field : kind.fields) {
+            if (!field.value().is_string()) continue;
+            SCOPED_TRACE(std::string(kind.action) + " " + kind.type + " " +
+                         std::string(field.key()));
+            json::object data = kind.fields;
+            data[field.key()] = std::string(max_pick_text, 'x');
+            EXPECT_TRUE(decode_message(json::serialize(message(kind.action, kind.type, data))));
+            data[field.key()] = std::string(max_pick_text + 1, 'x');
+            EXPECT_FALSE(decode_message(json::serialize(message(kind.action, kind.type, data))));
+        }
+    }
+}
+
 TEST(DecodeMessage, KeepsTheUpdateDataAsItCame) {
     auto message = decode_message(
         R"({"action":"vorn:update","data":{"vault":{"a":1},"equippedItems":["1","2"],"z":null}})");

@@ -1,0 +1,241 @@
+// The one way keys are drawn, driven through the dispatcher: a kind of key whose fetch waits on a
+// manual clock shows how draws fold, stop when replaced and never send an older image last; the
+// vault key shows it for a kind of the plugin.
+#include "actions/drawn_key.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/vault.hpp"
+#include "host/action_registry.hpp"
+#include "host/dispatch.hpp"
+#include "host/dispatch_link.hpp"
+#include "support/manual_clock.hpp"
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+using namespace plugin;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto rethrow = [](std::exception_ptr e) {
+    if (e) std::rethrow_exception(e);
+};
+
+// A kind whose draws fetch for 100 ms on the manual clock and show "<settings n>/<global g>";
+// it counts the steps each key's draws took.
+class Counted final : public actions::DrawnKey {
+public:
+    explicit Counted(std::shared_ptr<test::ManualClock> clock)
+        : DrawnKey("counted draw"), clock_(std::move(clock)) {}
+    std::string_view uuid() const override { return "counted"; }
+
+    struct Steps {
+        int read = 0, fetched = 0, composed = 0;
+    };
+    mutable std::map<std::string, Steps> steps;  // the test's one thread only
+
+private:
+    std::unique_ptr<actions::KeyDraw> begin_draw(const std::string& context,
+                                                 const json::value& settings,
+                                                 const host::HostLink& host) const override {
+        ++steps[context].read;
+        const auto g = host.global_member("g");
+        std::string face =
+            json::serialize(settings.at("n")) + "/" + (g ? json::serialize(*g) : std::string("-"));
+
+        struct Draw final : actions::KeyDraw {
+            const Counted& kind;
+            std::string context, face;
+            Draw(const Counted& k, std::string c, std::string f)
+                : kind(k), context(std::move(c)), face(std::move(f)) {}
+            asio::awaitable<void> fetch() override {
+                ++kind.steps[context].fetched;
+                co_await kind.clock_->sleep_until(kind.clock_->now() + 100ms);
+            }
+            std::optional<actions::KeyFace> compose() override {
+                ++kind.steps[context].composed;
+                return actions::KeyFace{.image = "data:" + face};
+            }
+        };
+        return std::make_unique<Draw>(*this, context, std::move(face));
+    }
+
+    std::shared_ptr<test::ManualClock> clock_;
+};
+
+class DrawnKeys : public ::testing::Test {
+protected:
+    DrawnKeys() { registry.register_action(kind); }
+
+    // The event arrives (stamped as the reader does) and its task runs as far as it can.
+    void dispatch(const json::value& frame) {
+        auto event = arrive(frame);
+        start(std::move(event));
+    }
+    host::HostEvent arrive(const json::value& frame) {
+        auto event = host::decode_event(json::serialize(frame));
+        EXPECT_TRUE(event);
+        host::DispatchLink(link).stamp_arrival(*event);
+        return std::move(*event);
+    }
+    void start(host::HostEvent event) {
+        asio::co_spawn(io, host::handle_event(std::move(event), link, registry), rethrow);
+        run();
+    }
+    void run() {
+        io.restart();
+        io.poll();
+    }
+    void advance(std::chrono::milliseconds by) {
+        clock->advance(by);
+        run();
+    }
+    // Takes the queued commands: the images sent, by key, in order.
+    std::map<std::string, std::vector<std::string>> images() {
+        std::map<std::string, std::vector<std::string>> out;
+        while (auto frame = commands->try_pop()) {
+            const auto command = json::parse(*frame);
+            out[std::string(command.at("context").as_string())].emplace_back(
+                command.at("payload").at("image").as_string());
+        }
+        return out;
+    }
+    static json::value key(const char* event, const char* context, int n,
+                           const char* action = "counted") {
+        return {{"event", event},
+                {"action", action},
+                {"context", context},
+                {"payload", {{"settings", {{"n", n}}}}}};
+    }
+    static json::value global(int g) {
+        return {{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", {{"g", g}}}}}};
+    }
+
+    asio::io_context io;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    std::shared_ptr<host::CommandQueue> commands =
+        std::make_shared<host::CommandQueue>(io.get_executor());
+    host::HostLink link{"PLUGIN", commands,
+                        std::make_shared<host::CompanionQueue>(io.get_executor()), clock};
+    std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock);
+    host::ActionRegistry registry;
+};
+
+TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
+    dispatch(global(0));
+    for (const char* context : {"A", "B", "C"}) dispatch(key("willAppear", context, 1));
+    // A's draw waits for its fetch; the appear handlers have returned all the same.
+    std::vector<std::string> visible;
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { visible = co_await link.visible_contexts("counted"); },
+        rethrow);
+    run();
+    EXPECT_EQ(visible, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(clock->sleepers(), 3u) << "the keys fetch side by side";
+
+    for (int g = 1; g <= 5; ++g) dispatch(global(g));
+    for (int i = 0; i < 10; ++i) advance(100ms);
+    EXPECT_EQ(clock->sleepers(), 0u);
+
+    // The first draws were replaced while they fetched: they stopped before composing, and each
+    // key was drawn once more, from the newest data.
+    for (const char* context : {"A", "B", "C"}) {
+        SCOPED_TRACE(context);
+        EXPECT_EQ(kind->steps[context].read, 2);
+        EXPECT_EQ(kind->steps[context].fetched, 2);
+        EXPECT_EQ(kind->steps[context].composed, 1);
+    }
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{
+                            {"A", {"data:1/5"}}, {"B", {"data:1/5"}}, {"C", {"data:1/5"}}}));
+}
+
+TEST_F(DrawnKeys, TheNewestSettingsAreDrawnAndNoOlderImageComesAfterThem) {
+    dispatch(global(0));
+    dispatch(key("willAppear", "K", 1));
+    dispatch(key("didReceiveSettings", "K", 2));  // while the first draw fetches
+    advance(100ms);
+    EXPECT_EQ(kind->steps["K"].composed, 0) << "the replaced draw composed";
+    EXPECT_TRUE(images().empty());
+    // Settings whose event arrived before the newest but whose task runs later are not drawn.
+    host::HostEvent older = arrive(key("didReceiveSettings", "K", 3));
+    host::HostEvent newer = arrive(key("didReceiveSettings", "K", 4));
+    start(std::move(newer));
+    start(std::move(older));
+    for (int i = 0; i < 4; ++i) advance(100ms);
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"K", {"data:4/0"}}}));
+}
+
+TEST_F(DrawnKeys, AKeyThatDisappearsIsNotDrawnAndItsDrawInProgressSendsNothing) {
+    dispatch(global(0));
+    dispatch(key("willAppear", "A", 1));
+    dispatch(key("willAppear", "B", 1));
+    dispatch(key("willDisappear", "A", 1));
+    dispatch(key("willDisappear", "B", 1));
+    for (int i = 0; i < 3; ++i) advance(100ms);
+    EXPECT_EQ(kind->steps["A"].composed, 0);
+    EXPECT_EQ(kind->steps["B"].composed, 0);
+    EXPECT_EQ(kind->steps["B"].read, 1);
+    EXPECT_TRUE(images().empty());
+    dispatch(key("willAppear", "B", 2));
+    advance(100ms);
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"B", {"data:2/0"}}}));
+}
+
+// Two settings events of a vault key whose tasks run in the other order than they arrived: the
+// key shows the newer settings.
+TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
+    struct InFolder {
+        std::filesystem::path before = std::filesystem::current_path();
+        InFolder() { std::filesystem::current_path(VORN_PLUGIN_SOURCE_DIR); }
+        ~InFolder() { std::filesystem::current_path(before); }
+    } in_folder;
+    asio::io_context io;
+    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
+    host::HostLink link{"PLUGIN", commands,
+                        std::make_shared<host::CompanionQueue>(io.get_executor()),
+                        std::make_shared<test::ManualClock>()};
+    host::ActionRegistry registry;
+    registry.register_action(std::make_shared<actions::VaultAction>());
+    auto event = [&](const char* kind, const char* item) {
+        auto e = host::decode_event(
+            json::serialize(json::value{{"event", kind},
+                                        {"action", actions::VaultAction::action_uuid},
+                                        {"context", "K"},
+                                        {"payload", {{"settings", {{"item", item}}}}}}));
+        host::DispatchLink(link).stamp_arrival(*e);
+        return std::move(*e);
+    };
+    auto handle = [&](host::HostEvent e) {
+        asio::co_spawn(io, host::handle_event(std::move(e), link, registry), rethrow);
+        io.restart();
+        io.run();
+    };
+    auto last_frame = [&] {
+        std::optional<std::string> last;
+        while (auto frame = commands->try_pop()) last = std::move(frame);
+        return last;
+    };
+    host::DispatchLink(link).merge_global_settings(
+        json::object{{"vault", {{"vault", 1}, {"glimmer", 2}, {"shards", 3}, {"brightDust", 4}}}});
+    handle(event("willAppear", "vault"));
+    auto older = event("didReceiveSettings", "glimmer");
+    auto newer = event("didReceiveSettings", "shards");
+    handle(std::move(newer));
+    const auto shards = last_frame();
+    ASSERT_TRUE(shards);
+    handle(std::move(older));
+    EXPECT_TRUE(last_frame().value_or(*shards) == *shards) << "the glimmer image came last";
+}
+
+}  // namespace
