@@ -140,12 +140,10 @@ long run_client(Shared& s, int index) {
 // `period` it goes down for a while and comes back on the same port.
 class FlakyIcons {
 public:
-    // Serves on `port` from start() on.
-    FlakyIcons(const test::TestCa& ca, unsigned short port) : ca_(ca), port_(port) {}
+    // Serves on `port` from now on.
+    FlakyIcons(const test::TestCa& ca, unsigned short port) : ca_(ca), port_(port) { start(port_); }
 
     std::string base_url() const { return "https://localhost:" + std::to_string(port_); }
-
-    void start() { start(port_); }
 
     void run(const std::atomic<bool>& done) {
         while (!done) {
@@ -189,8 +187,6 @@ int main(int argc, char** argv) {
     test::TempDir dir;
     test::TestCa ca;
     ca.write_certificate(dir / "ca.pem");
-    // The icon host starts after the plugin: a child process inherits the listening socket of
-    // a server made before it, and would keep the port taken once the server is stopped.
     FlakyIcons icons(ca, test::free_port());
     // The plugin runs in a folder of its own so that its icon cache starts empty.
     const auto folder = dir / "plugin";
@@ -208,7 +204,6 @@ int main(int argc, char** argv) {
                                 {"VORN_ICON_HOST", icons.base_url()},
                                 {"SSL_CERT_FILE", (dir / "ca.pem").string()}},
                                folder);
-    icons.start();
     if (!host.wait_connected()) {
         std::cerr << "the plugin did not connect\n";
         return 1;
