@@ -2,7 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -11,6 +10,8 @@
 #include <boost/json/serialize.hpp>
 #include <memory>
 
+#include "support/fail_on_exception.hpp"
+
 namespace plugin::test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -18,7 +19,7 @@ namespace json = boost::json;
 using asio::ip::tcp;
 
 FakeHost::FakeHost() : acceptor_(strand(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    asio::co_spawn(strand(), accept(), asio::detached);
+    asio::co_spawn(strand(), accept(), fail_on_exception("the fake host's accept"));
 }
 
 FakeHost::~FakeHost() {
