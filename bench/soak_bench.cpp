@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -190,12 +189,7 @@ int main(int argc, char** argv) {
     FlakyIcons icons(ca, test::free_port());
     // The plugin runs in a folder of its own so that its icon cache starts empty.
     const auto folder = dir / "plugin";
-    std::filesystem::create_directory(folder);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(test::PluginProcess::plugin_dir())) {
-        if (entry.path().filename() == "cache") continue;
-        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
-    }
+    test::link_plugin_folder(folder);
 
     bench::EchoHost host(bench::deck_summary(0, "/artifact0.png"));
     const unsigned short port = test::free_port();
