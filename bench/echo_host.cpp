@@ -2,7 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
@@ -19,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "async/report_failure.hpp"
 #include "support/fake_host.hpp"
 
 namespace plugin::bench {
@@ -53,7 +53,8 @@ struct EchoHost::Impl {
     // Caller is on the strand.
     void queue(std::string frame) {
         outgoing.push_back(std::move(frame));
-        if (!writing) asio::co_spawn(strand, write_all(), asio::detached);
+        if (!writing)
+            asio::co_spawn(strand, write_all(), async::report_failure("echo host writer"));
     }
 
     // Handles one frame from the plugin; the answer, if any, is queued on the strand.
@@ -139,7 +140,7 @@ struct EchoHost::Impl {
 };
 
 EchoHost::EchoHost(json::object stored) : impl_(std::make_unique<Impl>(std::move(stored))) {
-    asio::co_spawn(impl_->strand, impl_->serve(), asio::detached);
+    asio::co_spawn(impl_->strand, impl_->serve(), async::report_failure("echo host"));
     impl_->thread = std::thread([this] { impl_->io.run(); });
 }
 

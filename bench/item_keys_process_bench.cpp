@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -103,12 +102,7 @@ int main(int argc, char** argv) {
 
     // The plugin runs in a folder of its own so that its icon cache starts empty.
     const auto folder = dir / "plugin";
-    std::filesystem::create_directory(folder);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(test::PluginProcess::plugin_dir())) {
-        if (entry.path().filename() == "cache") continue;
-        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
-    }
+    test::link_plugin_folder(folder);
 
     test::FakeHost host;
     test::PluginProcess plugin(test::PluginProcess::host_args(host.port()),

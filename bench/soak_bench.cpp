@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -140,12 +139,10 @@ long run_client(Shared& s, int index) {
 // `period` it goes down for a while and comes back on the same port.
 class FlakyIcons {
 public:
-    // Serves on `port` from start() on.
-    FlakyIcons(const test::TestCa& ca, unsigned short port) : ca_(ca), port_(port) {}
+    // Serves on `port` from now on.
+    FlakyIcons(const test::TestCa& ca, unsigned short port) : ca_(ca), port_(port) { start(port_); }
 
     std::string base_url() const { return "https://localhost:" + std::to_string(port_); }
-
-    void start() { start(port_); }
 
     void run(const std::atomic<bool>& done) {
         while (!done) {
@@ -189,17 +186,10 @@ int main(int argc, char** argv) {
     test::TempDir dir;
     test::TestCa ca;
     ca.write_certificate(dir / "ca.pem");
-    // The icon host starts after the plugin: a child process inherits the listening socket of
-    // a server made before it, and would keep the port taken once the server is stopped.
     FlakyIcons icons(ca, test::free_port());
     // The plugin runs in a folder of its own so that its icon cache starts empty.
     const auto folder = dir / "plugin";
-    std::filesystem::create_directory(folder);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(test::PluginProcess::plugin_dir())) {
-        if (entry.path().filename() == "cache") continue;
-        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
-    }
+    test::link_plugin_folder(folder);
 
     bench::EchoHost host(bench::deck_summary(0, "/artifact0.png"));
     const unsigned short port = test::free_port();
@@ -208,7 +198,6 @@ int main(int argc, char** argv) {
                                 {"VORN_ICON_HOST", icons.base_url()},
                                 {"SSL_CERT_FILE", (dir / "ca.pem").string()}},
                                folder);
-    icons.start();
     if (!host.wait_connected()) {
         std::cerr << "the plugin did not connect\n";
         return 1;

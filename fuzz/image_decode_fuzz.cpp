@@ -1,6 +1,6 @@
 // Image decoding on arbitrary bytes (PNG, JPEG and WebP, told apart by their signature): never
 // crashes or overruns, and every image it gives is a valid premultiplied ARGB32 surface within the
-// size limit; JPEG images are opaque.
+// size bounds; JPEG images are opaque.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const plugin::imaging::RasterSurface* surface = image->surface();
     FUZZ_CHECK(surface && surface->data());
     const int width = image->width(), height = image->height();
-    FUZZ_CHECK(width >= 1 && width <= plugin::imaging::max_image_side);
-    FUZZ_CHECK(height >= 1 && height <= plugin::imaging::max_image_side);
+    FUZZ_CHECK(plugin::imaging::within_image_bounds(width, height));
 
     FUZZ_CHECK(surface->width() == width && surface->height() == height);
     for (int y = 0; y < height; ++y) {

@@ -145,6 +145,17 @@ std::optional<json::value> HostLink::global_member(std::string_view key) const {
     return *member;
 }
 
+std::optional<std::string> HostLink::global_text(std::string_view member,
+                                                 std::string_view key) const {
+    std::lock_guard lock(state_->global_mutex);
+    const json::value* outer = state_->global.if_contains(member);
+    const json::object* object = outer ? outer->if_object() : nullptr;
+    const json::value* inner = object ? object->if_contains(key) : nullptr;
+    const json::string* text = inner ? inner->if_string() : nullptr;
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
 boost::asio::awaitable<std::vector<std::string>> HostLink::visible_contexts(
     std::string_view action) const {
     auto state = state_;

@@ -75,6 +75,9 @@ public:
     // A copy of the member `key` of the global settings cache, the rest left uncopied; none
     // when absent.
     std::optional<boost::json::value> global_member(std::string_view key) const;
+    // The text under `key` in the object member `member` of the global settings cache, read
+    // under the lock with nothing else copied; none when either is absent or of another kind.
+    std::optional<std::string> global_text(std::string_view member, std::string_view key) const;
     // The member `key` read as T; none when absent or null (no data yet) and when it does not
     // fit T.
     template <class T>

@@ -42,31 +42,32 @@ Surface decode_png(std::string_view bytes) {
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return nullptr;
     spng_ihdr header{};
     if (spng_get_ihdr(ctx.get(), &header) != 0) return nullptr;
-    if (header.width > max_image_side || header.height > max_image_side) return nullptr;
-
-    std::size_t size = 0;
-    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return nullptr;
-    const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    if (spng_decode_image(ctx.get(), rgba.get(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
-        return nullptr;
+    if (!within_image_bounds(header.width, header.height)) return nullptr;
 
     const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
     Surface surface = make_surface_for_overwrite(width, height);
     if (!surface) return nullptr;
-    const std::uint8_t* in = rgba.get();
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = surface->row(y);
-        for (int x = 0; x < width; ++x, in += 4) {
-            const std::uint32_t a = in[3];
-            const std::uint32_t r = in[0], g = in[1], b = in[2];
-            if (a == 255)
-                row[x] = 0xFF000000u | r << 16 | g << 8 | b;
-            else if (a == 0)
-                row[x] = 0;
-            else
-                row[x] = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 |
-                         (b * a + 127) / 255;
-        }
+    // RGBA8 takes the four bytes of each ARGB32 pixel: the rows are decoded into the surface and
+    // each pixel converted where it lies, so that a large icon costs its pixels once.
+    std::size_t size = 0;
+    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0 ||
+        size != surface->size() * sizeof(std::uint32_t))
+        return nullptr;
+    auto* const bytes_out = reinterpret_cast<std::uint8_t*>(surface->data());
+    if (spng_decode_image(ctx.get(), bytes_out, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+        return nullptr;
+
+    std::uint32_t* out = surface->data();
+    const std::uint8_t* in = bytes_out;
+    for (std::size_t i = 0, n = surface->size(); i < n; ++i, in += 4) {
+        const std::uint32_t r = in[0], g = in[1], b = in[2], a = in[3];
+        if (a == 255)
+            out[i] = 0xFF000000u | r << 16 | g << 8 | b;
+        else if (a == 0)
+            out[i] = 0;
+        else
+            out[i] = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 |
+                     (b * a + 127) / 255;
     }
     return surface;
 }
@@ -76,8 +77,7 @@ Surface decode_webp(std::string_view bytes) {
     if (!WebPInitDecoderConfig(&config)) return nullptr;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (WebPGetFeatures(data, bytes.size(), &config.input) != VP8_STATUS_OK) return nullptr;
-    if (config.input.has_animation || config.input.width > max_image_side ||
-        config.input.height > max_image_side)
+    if (config.input.has_animation || !within_image_bounds(config.input.width, config.input.height))
         return nullptr;
     Surface surface = make_surface_for_overwrite(config.input.width, config.input.height);
     if (!surface) return nullptr;
@@ -104,7 +104,7 @@ std::optional<Image> decode_image(std::string_view bytes) {
     if (is_png(bytes))
         surface = decode_png(bytes);
     else if (is_jpeg(bytes))
-        surface = decode_jpeg(bytes, max_image_side);
+        surface = decode_jpeg(bytes);
     else if (is_webp(bytes))
         surface = decode_webp(bytes);
     if (!surface) return std::nullopt;

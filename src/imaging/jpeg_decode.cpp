@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "imaging/image_bounds.hpp"
+
 namespace plugin::imaging {
 
 namespace {
@@ -27,7 +29,7 @@ tjhandle decompressor() {
 
 }  // namespace
 
-Surface decode_jpeg(std::string_view bytes, int max_side) {
+Surface decode_jpeg(std::string_view bytes) {
     tjhandle handle = decompressor();
     if (!handle) return nullptr;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -35,7 +37,7 @@ Surface decode_jpeg(std::string_view bytes, int max_side) {
     int width = 0, height = 0, subsampling = 0, colour_space = 0;
     if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colour_space) != 0)
         return nullptr;
-    if (width <= 0 || height <= 0 || width > max_side || height > max_side) return nullptr;
+    if (!within_image_bounds(width, height)) return nullptr;
     Surface surface = make_surface_for_overwrite(width, height);
     if (!surface) return nullptr;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

@@ -7,8 +7,8 @@
 namespace plugin::imaging {
 
 // Decodes JPEG bytes into an opaque ARGB32 surface without throwing and without printing
-// libjpeg's warnings. Null for damaged data, an unsupported colour space or an image over
-// `max_side` pixels a side (checked from the header, before allocating).
-Surface decode_jpeg(std::string_view bytes, int max_side);
+// libjpeg's warnings. Null for damaged data, an unsupported colour space or an image beyond the
+// bounds of image_bounds.hpp (checked from the header, before allocating).
+Surface decode_jpeg(std::string_view bytes);
 
 }  // namespace plugin::imaging

@@ -4,17 +4,13 @@
 #include <boost/json/object.hpp>
 
 #include "server/message_handling.hpp"
-#include "shared/global_settings.hpp"
+#include "shared/pairing_tokens.hpp"
 
 namespace plugin::server {
 namespace json = boost::json;
 
 std::optional<std::string> stored_token(const host::HostLink& link, const std::string& client_id) {
-    auto settings = link.global_settings<shared::GlobalSettings>();
-    if (!settings) return std::nullopt;
-    auto it = settings->tokens.find(client_id);
-    if (it == settings->tokens.end()) return std::nullopt;
-    return it->second;
+    return link.global_text("tokens", client_id);
 }
 
 boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostLink link,
@@ -33,8 +29,9 @@ boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostL
 
 boost::asio::awaitable<void> confirm_pairing(ConnectionContext ctx, std::string token) {
     auto pairing = co_await ctx.state->pairing_lock.lock();
-    auto settings = ctx.link.global_settings<shared::GlobalSettings>();
-    auto tokens = settings ? std::move(settings->tokens) : std::map<std::string, std::string>{};
+    // Only "tokens" is copied: it is written back whole, with this client's entry.
+    const auto kept = ctx.link.global_member("tokens");
+    auto tokens = kept ? shared::pairing_tokens(*kept) : std::map<std::string, std::string>{};
     tokens[ctx.client_id] = token;
     co_await ctx.registry->set_token(ctx.connection, std::move(token));
 

@@ -73,16 +73,6 @@ int zombie_children(int pid) {
     return zombies;
 }
 
-json::value key_event(std::string_view event, std::string_view context, json::value settings) {
-    return json::object{{"event", event},
-                        {"action", app},
-                        {"context", context},
-                        {"device", "DEVICE1"},
-                        {"payload", json::object{{"settings", std::move(settings)},
-                                                 {"coordinates", {{"column", 0}, {"row", 0}}},
-                                                 {"isInMultiAction", false}}}};
-}
-
 // How the plugin under test names a program: the Windows build takes a Windows path.
 std::string program_name(const fs::path& program) {
     return PluginProcess::windows_build() ? windows_path(program) : program.string();
@@ -124,11 +114,9 @@ protected:
     }
 
     void key_down(std::string_view context, json::value settings = json::object{}) {
-        host_.send(key_event("keyDown", context, std::move(settings)));
+        host_.send(host_event::key_down(app, context, std::move(settings)));
     }
-    void key_up(std::string_view context) {
-        host_.send(key_event("keyUp", context, json::object{}));
-    }
+    void key_up(std::string_view context) { host_.send(host_event::key_up(app, context)); }
 
     // The records of finished openers, once there are `count` of them (nothing on timeout).
     std::optional<std::vector<Record>> wait_records(std::size_t count) {

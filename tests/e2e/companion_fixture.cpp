@@ -6,21 +6,6 @@
 namespace plugin::test {
 namespace json = boost::json;
 
-namespace {
-
-json::value key_event(std::string_view event, std::string_view action, std::string_view context,
-                      json::value settings) {
-    return json::object{{"event", event},
-                        {"action", action},
-                        {"context", context},
-                        {"device", "DEVICE1"},
-                        {"payload", json::object{{"settings", std::move(settings)},
-                                                 {"coordinates", {{"column", 1}, {"row", 0}}},
-                                                 {"isInMultiAction", false}}}};
-}
-
-}  // namespace
-
 void CompanionTest::start(std::optional<json::object> stored) {
     plugin = &launch(PluginProcess::host_args(host.port()),
                      {
@@ -47,11 +32,11 @@ std::unique_ptr<FakeWebApp> CompanionTest::connect(std::string path, WebAppOptio
 
 void CompanionTest::key_down(std::string_view action, std::string_view context,
                              json::value settings) {
-    host.send(key_event("keyDown", action, context, std::move(settings)));
+    host.send(host_event::key_down(action, context, std::move(settings)));
 }
 
 void CompanionTest::key_up(std::string_view action, std::string_view context) {
-    host.send(key_event("keyUp", action, context, json::object{}));
+    host.send(host_event::key_up(action, context));
 }
 
 void CompanionTest::press(std::string_view action, std::string_view context, json::value settings) {

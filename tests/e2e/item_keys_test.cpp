@@ -78,17 +78,6 @@ std::string item_tile(bool exotic, bool at_hand, bool grey_mode, bool element = 
     return url.value_or("");
 }
 
-json::value key_event(std::string_view event, std::string_view action, std::string_view context,
-                      json::value settings) {
-    return json::object{{"event", event},
-                        {"action", action},
-                        {"context", context},
-                        {"device", "DEVICE1"},
-                        {"payload", json::object{{"settings", std::move(settings)},
-                                                 {"coordinates", {{"column", 0}, {"row", 0}}},
-                                                 {"isInMultiAction", false}}}};
-}
-
 class ItemKeys : public CompanionTest {
 protected:
     ItemKeys() {
@@ -123,7 +112,7 @@ protected:
 
     void send_key(std::string_view event, std::string_view action, std::string_view context,
                   json::value settings = json::object{}) {
-        host.send(key_event(event, action, context, std::move(settings)));
+        host.send(host_event::key_event(event, action, context, std::move(settings)));
     }
     // The image of the next setImage for `context`: a data URL, or null for none.
     json::value next_image(std::string_view context) {

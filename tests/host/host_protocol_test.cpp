@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "host/host_commands.hpp"
 #include "host/host_event.hpp"
@@ -10,42 +16,51 @@ using namespace plugin::host;
 
 namespace {
 
-TEST(HostEvent, DecodesEveryEventAndTheMembersHandlersRelyOn) {
-    const std::vector<std::pair<const char*, EventKind>> names = {
-        {"didReceiveSettings", EventKind::did_receive_settings},
-        {"didReceiveGlobalSettings", EventKind::did_receive_global_settings},
-        {"keyDown", EventKind::key_down},
-        {"keyUp", EventKind::key_up},
-        {"dialRotate", EventKind::dial_rotate},
-        {"dialPress", EventKind::dial_press},
-        {"touchTap", EventKind::touch_tap},
-        {"willAppear", EventKind::will_appear},
-        {"willDisappear", EventKind::will_disappear},
-        {"titleParametersDidChange", EventKind::title_parameters_did_change},
-        {"deviceDidConnect", EventKind::device_did_connect},
-        {"deviceDidDisconnect", EventKind::device_did_disconnect},
-        {"applicationDidLaunch", EventKind::application_did_launch},
-        {"applicationDidTerminate", EventKind::application_did_terminate},
-        {"systemDidWakeUp", EventKind::system_did_wake_up},
-        {"propertyInspectorDidAppear", EventKind::property_inspector_did_appear},
-        {"propertyInspectorDidDisappear", EventKind::property_inspector_did_disappear},
-        {"sendToPlugin", EventKind::send_to_plugin},
-    };
-    for (const auto& [name, kind] : names) {
+// The text of member `key` of `frame`, empty when absent.
+std::string text_of(const json::object& frame, std::string_view key) {
+    const json::value* v = frame.if_contains(key);
+    return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+// host_event_frames.json holds one frame of each event the host sends a plugin, written from the
+// published plugin protocol rather than from the plugin's own table of names.
+TEST(HostEvent, DecodesEveryEventOfTheProtocolAndTheMembersHandlersRelyOn) {
+    std::ifstream file(VORN_HOST_EVENT_FRAMES);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    const json::array frames = json::parse(text).as_array();
+    ASSERT_EQ(frames.size(), 18u);
+    std::set<EventKind> kinds;
+    for (const json::value& value : frames) {
+        const json::object& frame = value.as_object();
+        const std::string name = text_of(frame, "event");
         SCOPED_TRACE(name);
-        auto event = decode_event(std::string(R"({"event":")") + name +
-                                  R"(","action":"a.b","context":"C","device":"D",)"
-                                  R"("payload":{"settings":{"k":1},"application":"app"}})");
+        const auto event = decode_event(json::serialize(frame));
         ASSERT_TRUE(event);
-        EXPECT_EQ(event->kind, kind);
-        EXPECT_EQ(event_name(kind), name);
-        EXPECT_EQ(event->action, "a.b");
-        EXPECT_EQ(event->context, "C");
-        EXPECT_EQ(event->device, "D");
-        EXPECT_EQ(event->settings(), json::parse(R"({"k":1})"));
-        EXPECT_EQ(event->application(), "app");
+        EXPECT_EQ(event_name(event->kind), name);
+        kinds.insert(event->kind);
+        EXPECT_EQ(event->action, text_of(frame, "action"));
+        EXPECT_EQ(event->context, text_of(frame, "context"));
+        EXPECT_EQ(event->device, text_of(frame, "device"));
+        const json::value* payload = frame.if_contains("payload");
+        EXPECT_EQ(event->payload, payload ? *payload : json::value());
+        const json::object* members = payload ? payload->if_object() : nullptr;
+        if (members && members->contains("settings")) {
+            EXPECT_EQ(event->settings(), members->at("settings"));
+        }
+        if (members && members->contains("application")) {
+            EXPECT_EQ(event->application(), "app");
+        }
         EXPECT_FALSE(event->double_press);
+
+        // A name differing in case only is another event, which the plugin does not know.
+        std::string other = name;
+        other[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(other[0])));
+        json::object renamed = frame;
+        renamed["event"] = other;
+        EXPECT_FALSE(decode_event(json::serialize(renamed))) << other;
     }
+    // Each event is a kind of its own.
+    EXPECT_EQ(kinds.size(), frames.size());
 }
 
 TEST(HostEvent, KeepsSendToPluginPayloadUnchangedAndToleratesMissingMembers) {

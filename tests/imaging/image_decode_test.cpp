@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "imaging/item_tile.hpp"
+#include "support/allocation_count.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
@@ -81,25 +84,60 @@ TEST(DecodeImage, RefusesWhatIsNotAWholeImage) {
     for (const auto& bytes : cases) EXPECT_FALSE(decode_image(bytes)) << bytes.size() << " bytes";
 }
 
-TEST(DecodeImage, RefusesImagesLargerThanAKeyCanUse) {
-    // Keys draw at most 144 pixels a side; 512 leaves room for icons made at several times that,
-    // while a 4096-pixel icon would cost 128 MiB for a moment.
-    struct Case {
+// Icons are bounded by what they cost decoded: at most 4096 pixels a side and 2^20 pixels
+// (4 MiB). Within that an icon of any shape decodes and draws on its key; beyond it the header
+// alone refuses it, before the memory for its pixels is taken.
+TEST(DecodeImage, IconsAreBoundedByTheirDecodedSize) {
+    constexpr std::uint32_t colour = 0xFF336699;
+    struct Format {
         const char* name;
         std::function<std::string(const test::Pixels&)> encode;
-    } cases[] = {
-        {"png", [](const test::Pixels& p) { return test::png_bytes(p); }},
-        {"jpeg", [](const test::Pixels& p) { return test::jpeg_bytes(p); }},
-        {"webp", [](const test::Pixels& p) { return test::webp_lossless_bytes(p); }},
+        int tolerance;
+    } formats[] = {
+        {"png", [](const test::Pixels& p) { return test::png_bytes(p); }, 0},
+        {"jpeg", [](const test::Pixels& p) { return test::jpeg_bytes(p); }, 4},
+        {"webp", [](const test::Pixels& p) { return test::webp_lossless_bytes(p); }, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto largest = decode_image(c.encode(test::solid(512, 512, 0xFF336699)));
-        ASSERT_TRUE(largest);
-        EXPECT_EQ(largest->width(), 512);
-        EXPECT_FALSE(decode_image(c.encode(test::solid(513, 1, 0xFF336699))));
-        EXPECT_FALSE(decode_image(c.encode(test::solid(1, 513, 0xFF336699))));
-        EXPECT_FALSE(decode_image(c.encode(test::solid(1024, 1024, 0xFF336699))));
+    struct Size {
+        int width, height;
+        bool decodes;
+    } sizes[] = {
+        {1024, 1024, true}, {4096, 8, true},  {8, 4096, true},     {4096, 256, true},
+        {4097, 1, false},   {1, 4097, false}, {1025, 1025, false}, {4096, 257, false},
+    };
+    for (const auto& f : formats) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            const std::string bytes = f.encode(test::solid(size.width, size.height, colour));
+            ASSERT_FALSE(bytes.empty());
+            std::optional<imaging::Image> image;
+            std::size_t allocated = 0;
+            {
+                test::AllocationCount count;
+                image = decode_image(bytes);
+                allocated = count.bytes();
+            }
+            if (!size.decodes) {
+                EXPECT_FALSE(image);
+                EXPECT_LT(allocated, 64u * 1024u);
+                continue;
+            }
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width(), size.width);
+            EXPECT_EQ(image->height(), size.height);
+            // A loadout key shows the icon alone, scaled to the key.
+            const auto tile = imaging::LoadoutTile{bytes}.compose();
+            ASSERT_TRUE(tile);
+            const auto drawn = imaging::decode_image(test::base64_decode(
+                std::string_view(*tile).substr(std::string_view("data:image/png;base64,").size())));
+            ASSERT_TRUE(drawn);
+            const auto pixels = test::surface_pixels(drawn->surface());
+            const std::size_t centre =
+                static_cast<std::size_t>(drawn->height() / 2 * drawn->width() + drawn->width() / 2);
+            EXPECT_LE(worst_channel_difference({pixels.at(centre)}, {premultiplied(colour)}),
+                      f.tolerance);
+        }
     }
 }
 
@@ -118,24 +156,7 @@ std::uint32_t crc32(std::string_view bytes) {
     return ~crc;
 }
 
-TEST(DecodeImage, RefusesImagesOverTheSideLimitBeforeAllocating) {
-    // At the limit an image decodes; one pixel more is refused.
-    struct Case {
-        const char* name;
-        std::function<std::string(int, int)> encode;
-    } cases[] = {
-        {"png", [](int w, int h) { return test::png_bytes(test::solid(w, h, 0xFF336699)); }},
-        {"jpeg", [](int w, int h) { return test::jpeg_bytes(test::solid(w, h, 0xFF336699)); }},
-        {"webp",
-         [](int w, int h) { return test::webp_lossless_bytes(test::solid(w, h, 0xFF336699)); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(decode_image(c.encode(imaging::max_image_side, 1)));
-        EXPECT_FALSE(decode_image(c.encode(imaging::max_image_side + 1, 1)));
-        EXPECT_FALSE(decode_image(c.encode(1, imaging::max_image_side + 1)));
-    }
-
+TEST(DecodeImage, RefusesHeadersClaimingHugeSizesBeforeAllocating) {
     // Headers that claim huge sizes over a few bytes of data: refused from the header alone
     // (under AddressSanitizer an attempt to allocate gigabytes would abort the test).
     const std::string png = test::png_bytes(test::solid(8, 8, 0xFF000000));

@@ -8,7 +8,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
-#include "shared/global_settings.hpp"
+#include "shared/pairing_tokens.hpp"
 #include "shared/pull_item_settings.hpp"
 
 namespace {
@@ -17,27 +17,22 @@ namespace asio = boost::asio;
 namespace json = boost::json;
 using namespace plugin::shared;
 
-TEST(GlobalSettingsView, ReadsTokensAndGrayscaleLeniently) {
+TEST(PairingTokens, AreReadLenientlyEntryByEntry) {
     struct Case {
-        const char* document;
-        std::map<std::string, std::string> tokens;
-        std::optional<bool> grayscale;
+        const char* tokens;
+        std::map<std::string, std::string> read;
     } cases[] = {
-        {R"({})", {}, std::nullopt},
-        {R"({"tokens":null,"grayscale":null})", {}, std::nullopt},
-        {R"({"tokens":{"a":"1","b":"2"},"grayscale":false})", {{"a", "1"}, {"b", "2"}}, false},
-        {R"({"tokens":["a"],"grayscale":true})", {}, true},
-        // One odd member hides neither the good tokens nor the other field.
-        {R"({"tokens":{"a":"1","b":2,"c":null},"grayscale":"yes","vault":{}})",
-         {{"a", "1"}},
-         std::nullopt},
+        {R"({})", {}},
+        {R"(null)", {}},
+        {R"(["a"])", {}},
+        {R"("a")", {}},
+        {R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}}},
+        // One odd entry hides none of the good tokens.
+        {R"({"a":"1","b":2,"c":null,"d":{"token":"4"}})", {{"a", "1"}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.document);
-        auto view = json::try_value_to<GlobalSettings>(json::parse(c.document));
-        ASSERT_TRUE(view);
-        EXPECT_EQ(view->tokens, c.tokens);
-        EXPECT_EQ(view->grayscale, c.grayscale);
+        SCOPED_TRACE(c.tokens);
+        EXPECT_EQ(pairing_tokens(json::parse(c.tokens)), c.read);
     }
 }
 

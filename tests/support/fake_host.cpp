@@ -2,7 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -11,6 +10,8 @@
 #include <boost/json/serialize.hpp>
 #include <memory>
 
+#include "support/fail_on_exception.hpp"
+
 namespace plugin::test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -18,7 +19,7 @@ namespace json = boost::json;
 using asio::ip::tcp;
 
 FakeHost::FakeHost() : acceptor_(strand(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    asio::co_spawn(strand(), accept(), asio::detached);
+    asio::co_spawn(strand(), accept(), fail_on_exception("the fake host's accept"));
 }
 
 FakeHost::~FakeHost() {
@@ -129,40 +130,36 @@ std::size_t FakeHost::global_writes() const {
 
 namespace host_event {
 
-namespace {
-json::value keyed(std::string_view event, std::string_view action, std::string_view context,
-                  json::value payload) {
+json::value key_event(std::string_view event, std::string_view action, std::string_view context,
+                      json::value settings) {
     return json::object{{"event", event},
                         {"action", action},
                         {"context", context},
                         {"device", "DEVICE1"},
-                        {"payload", std::move(payload)}};
+                        {"payload", json::object{{"settings", std::move(settings)},
+                                                 {"coordinates", {{"column", 0}, {"row", 0}}},
+                                                 {"isInMultiAction", false}}}};
 }
-}  // namespace
 
 json::value will_appear(std::string_view action, std::string_view context, json::value settings) {
-    return keyed("willAppear", action, context,
-                 json::object{{"settings", std::move(settings)},
-                              {"coordinates", json::object{{"column", 0}, {"row", 0}}},
-                              {"isInMultiAction", false}});
+    return key_event("willAppear", action, context, std::move(settings));
 }
 
 json::value will_disappear(std::string_view action, std::string_view context) {
-    return keyed("willDisappear", action, context, json::object{{"settings", json::object{}}});
+    return key_event("willDisappear", action, context);
 }
 
-json::value key_down(std::string_view action, std::string_view context) {
-    return keyed("keyDown", action, context, json::object{{"settings", json::object{}}});
+json::value key_down(std::string_view action, std::string_view context, json::value settings) {
+    return key_event("keyDown", action, context, std::move(settings));
 }
 
-json::value key_up(std::string_view action, std::string_view context) {
-    return keyed("keyUp", action, context, json::object{{"settings", json::object{}}});
+json::value key_up(std::string_view action, std::string_view context, json::value settings) {
+    return key_event("keyUp", action, context, std::move(settings));
 }
 
 json::value did_receive_settings(std::string_view action, std::string_view context,
                                  json::value settings) {
-    return keyed("didReceiveSettings", action, context,
-                 json::object{{"settings", std::move(settings)}});
+    return key_event("didReceiveSettings", action, context, std::move(settings));
 }
 
 json::value did_receive_global_settings(json::value settings) {

@@ -65,11 +65,19 @@ private:
 
 // Builds host event frames as the Stream Deck application sends them.
 namespace host_event {
+// An event of one key (willAppear, willDisappear, keyDown, keyUp, didReceiveSettings) of
+// `action` on device DEVICE1: its payload holds the key's `settings`, its coordinates and that
+// it is in no multi-action. The builders below make these with the event named.
+boost::json::value key_event(std::string_view event, std::string_view action,
+                             std::string_view context,
+                             boost::json::value settings = boost::json::object{});
 boost::json::value will_appear(std::string_view action, std::string_view context,
                                boost::json::value settings = boost::json::object{});
 boost::json::value will_disappear(std::string_view action, std::string_view context);
-boost::json::value key_down(std::string_view action, std::string_view context);
-boost::json::value key_up(std::string_view action, std::string_view context);
+boost::json::value key_down(std::string_view action, std::string_view context,
+                            boost::json::value settings = boost::json::object{});
+boost::json::value key_up(std::string_view action, std::string_view context,
+                          boost::json::value settings = boost::json::object{});
 boost::json::value did_receive_settings(std::string_view action, std::string_view context,
                                         boost::json::value settings);
 boost::json::value did_receive_global_settings(boost::json::value settings);

@@ -20,13 +20,14 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "support/fail_on_exception.hpp"
 
 namespace plugin::test {
 
@@ -171,15 +172,6 @@ asio::awaitable<void> serve(IconServerState* state, tcp::socket socket) {
     co_await stream.async_shutdown(use_tuple);
 }
 
-void report(std::exception_ptr e) {
-    if (!e) return;
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        std::cerr << "icon server: " << ex.what() << '\n';
-    }
-}
-
 asio::awaitable<void> accept_loop(IconServerState* state) {
     for (;;) {
         auto [ec, socket] = co_await state->acceptor.async_accept(use_tuple);
@@ -188,7 +180,8 @@ asio::awaitable<void> accept_loop(IconServerState* state) {
             std::lock_guard lock(state->mutex);
             ++state->connections;
         }
-        asio::co_spawn(state->io, serve(state, std::move(socket)), report);
+        asio::co_spawn(state->io, serve(state, std::move(socket)),
+                       fail_on_exception("the icon host's connection"));
     }
 }
 
@@ -208,7 +201,8 @@ IconServer::IconServer(const TestCa& ca, IconServerOptions options)
     state_->acceptor.listen();
     state_->port = state_->acceptor.local_endpoint().port();
 
-    asio::co_spawn(state_->io, accept_loop(state_.get()), report);
+    asio::co_spawn(state_->io, accept_loop(state_.get()),
+                   fail_on_exception("the icon host's accept"));
     state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
 

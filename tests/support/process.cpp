@@ -75,6 +75,9 @@ Process::Process(const std::filesystem::path& executable, std::vector<std::strin
         posix_spawn_file_actions_addclose(&actions, 1);
         posix_spawn_file_actions_addclose(&actions, 2);
     }
+    // Nothing else of the test goes with the child: Asio's sockets are not close-on-exec, and a
+    // child holding a test server's listening socket keeps its port taken after it has gone.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
     const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -14,8 +14,8 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 
 // A child process of a test or a benchmark: `executable` with `args`, the environment of this
 // process with `env` laid over it (Environment), in `working_dir` (this process's when empty).
-// Standard input is /dev/null; standard output and error go to files read back by out() and err().
-// The destructor kills a process still running.
+// Standard input is /dev/null; standard output and error go to files read back by out() and err();
+// no other descriptor of this process is inherited. The destructor kills a process still running.
 class Process {
 public:
     // Where standard output and error go: files read back by out() and err(), pipes whose

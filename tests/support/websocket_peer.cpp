@@ -2,7 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -11,6 +10,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "support/fail_on_exception.hpp"
 
 namespace plugin::test {
 namespace asio = boost::asio;
@@ -49,9 +50,33 @@ void WebSocketPeer::opened(Socket socket) {
         ever_opened_ = true;
     }
     changed_.notify_all();
+    start_reading();
+    if (!outgoing_.empty() && !writing_) start_writing();
+}
+
+void WebSocketPeer::start_reading() {
     reading_ = true;
-    asio::co_spawn(strand_, read_all(), asio::detached);
-    if (!outgoing_.empty() && !writing_) asio::co_spawn(strand_, write_all(), asio::detached);
+    asio::co_spawn(strand_, read_all(), fail_on_exception("the WebSocket peer's reader", [this] {
+                       end_after_failure();
+                   }));
+}
+
+void WebSocketPeer::start_writing() {
+    asio::co_spawn(strand_, write_all(), fail_on_exception("the WebSocket peer's writer", [this] {
+                       end_after_failure();
+                   }));
+}
+
+void WebSocketPeer::end_after_failure() {
+    reading_ = false;
+    writing_ = false;
+    outgoing_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        ended_ = true;
+    }
+    changed_.notify_all();
 }
 
 asio::awaitable<void> WebSocketPeer::read_all() {
@@ -96,7 +121,7 @@ asio::awaitable<void> WebSocketPeer::write_all() {
 
 void WebSocketPeer::queue(std::string data, bool binary) {
     outgoing_.push_back({std::move(data), binary});
-    if (socket_ && !writing_) asio::co_spawn(strand_, write_all(), asio::detached);
+    if (socket_ && !writing_) start_writing();
 }
 
 void WebSocketPeer::send(std::string text) {
@@ -148,10 +173,7 @@ void WebSocketPeer::pause_reading() {
 void WebSocketPeer::resume_reading() {
     asio::post(strand_, asio::use_future([this] {
                    paused_ = false;
-                   if (!reading_ && socket_ && socket_->is_open()) {
-                       reading_ = true;
-                       asio::co_spawn(strand_, read_all(), asio::detached);
-                   }
+                   if (!reading_ && socket_ && socket_->is_open()) start_reading();
                }))
         .get();
 }

@@ -85,6 +85,11 @@ protected:
     virtual void on_frame(const std::string& /*text*/) {}
 
 private:
+    // On the strand: the reader and the writer tasks. A task that fails fails the running test
+    // and ends the connection as the peer sees it (end_after_failure), so that waits return.
+    void start_reading();
+    void start_writing();
+    void end_after_failure();
     boost::asio::awaitable<void> read_all();
     boost::asio::awaitable<void> write_all();
 

@@ -101,6 +101,9 @@ ChildProcess::ChildProcess(asio::any_io_executor executor, const ChildCommand& c
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe.write, 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe.write, 2);
+    // Nothing else of the simulator goes with the child: Asio's sockets are not close-on-exec,
+    // and a plugin holding the simulator's listening sockets keeps their ports taken.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (!command.working_dir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
     }

@@ -26,9 +26,9 @@ struct ChildCommand {
 using LineHandler = std::function<void(bool from_error, std::string line)>;
 
 // A child process with its standard output and error on pipes and standard input on
-// /dev/null, in a process group of its own (a Ctrl-C on the simulator's terminal is the
-// simulator's to handle). Single-threaded: use it on one I/O thread. The destructor kills a
-// child still running and reaps it.
+// /dev/null and no other descriptor of the simulator, in a process group of its own (a Ctrl-C on
+// the simulator's terminal is the simulator's to handle). Single-threaded: use it on one I/O
+// thread. The destructor kills a child still running and reaps it.
 class ChildProcess {
 public:
     // Starts the child; throws std::runtime_error when it cannot be started.
