@@ -2,6 +2,7 @@
 // its contract names, with their members carried over unchanged.
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,23 @@ bool text_member_fits(const json::object& obj, std::string_view key) {
     return !v || v->is_null() || v->is_string();
 }
 
+// False when a number of `v` reads as infinity (1e400): such a frame could not be written back
+// as JSON, so the decoder refuses it whole.
+bool finite_numbers(const json::value& v) {
+    if (const double* d = v.if_double()) return std::isfinite(*d);
+    if (const json::array* a = v.if_array()) {
+        for (const json::value& e : *a) {
+            if (!finite_numbers(e)) return false;
+        }
+    }
+    if (const json::object* o = v.if_object()) {
+        for (const auto& member : *o) {
+            if (!finite_numbers(member.value())) return false;
+        }
+    }
+    return true;
+}
+
 std::string_view text_member(const json::object& obj, std::string_view key) {
     const json::value* v = obj.if_contains(key);
     const json::string* s = v ? v->if_string() : nullptr;
@@ -44,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     boost::system::error_code ec;
     const json::value doc = json::parse(text, ec);
-    const json::object* obj = ec ? nullptr : doc.if_object();
+    const json::object* obj = ec || !finite_numbers(doc) ? nullptr : doc.if_object();
     const json::value* name = obj ? obj->if_contains("event") : nullptr;
     const json::value* payload = obj ? obj->if_contains("payload") : nullptr;
     const bool acceptable = name && name->is_string() && is_event_name(name->get_string()) &&

@@ -36,6 +36,8 @@ if [ ! -f "$folder/manifest.json" ]; then
   echo "package: no plugin folder at $folder" >&2
   exit 1
 fi
+# The CLI runs on the Node.js 20 installed with it.
+export PATH="$root/node_modules/.bin:$PATH"
 cli=$root/node_modules/.bin/streamdeck
 if [ ! -x "$cli" ]; then
   echo "package: Elgato's CLI is missing; run scripts/setup.sh" >&2

@@ -15,6 +15,8 @@ for arg in "$@"; do
   if [ "$arg" = --screenshot ]; then parts=(screenshot); fi
 done
 bash scripts/setup.sh deps "${parts[@]}"
+# The screenshot's Node.js 20, installed with the npm tools.
+export PATH="$root/node_modules/.bin:$PATH"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The plugin as it ships, with its static libraries (built once per machine). Tests and
 # benchmarks are neither configured nor built here (the test command turns them on again in the

@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh tests
+# Node.js 20, installed with the npm tools, for the browser and package tests.
+export PATH="$PWD/node_modules/.bin:$PATH"
 export VORN_WERROR=ON
 # Fresh clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true

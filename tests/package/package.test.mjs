@@ -49,7 +49,7 @@ describe("package", () => {
 
   test("Elgato's CLI validates the built folder with no error and no warning", () => {
     const cli = path.join(repo, "node_modules/.bin/streamdeck");
-    const result = run(cli, ["validate", "--no-update-check", folder]);
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", folder]);
     const report = result.stdout + result.stderr;
     assert.equal(result.status, 0, report);
     assert.match(report, /Validation successful/);
