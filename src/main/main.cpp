@@ -22,6 +22,10 @@
 #include "platform/process_setup.hpp"
 #include "shared/plugin_state.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace asio = boost::asio;
 using namespace plugin;
 
@@ -84,7 +88,11 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { io->run(); });
     io->run();
     for (auto& t : workers) t.join();
-    // Tasks that were still running (a web-app connection, a download) are abandoned, not
-    // unwound: their frames may hold each other, and the process is ending anyway.
+        // Tasks that were still running (a web-app connection, a download) are abandoned, not
+        // unwound: their frames may hold each other, and the process is ending anyway.
+#if defined(__SANITIZE_ADDRESS__)
+    // _Exit skips the leak check that the AddressSanitizer build runs at exit.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(status);
 }
