@@ -24,6 +24,10 @@
 #include "platform/process_setup.hpp"
 #include "shared/plugin_state.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace asio = boost::asio;
 using namespace plugin;
 
@@ -64,11 +68,13 @@ int main(int argc, char** argv) {
     auto parsed = app::parse_host_args(argument_views);
     if (!parsed.args) files::fatal(parsed.error);
 
+    const app::HostSide host_side =
+        app::make_host_side(*parsed.args, companion, io->get_executor());
     int status = 0;
+    auto main_task = app::run_plugin(parsed.args->port, registry, *state, host_side, companion,
+                                     io->get_executor());
     asio::co_spawn(
-        asio::make_strand(*io),
-        app::run_plugin(std::move(*parsed.args), registry, *state, companion, io->get_executor()),
-        [&](std::exception_ptr e, int ended) {
+        asio::make_strand(*io), std::move(main_task), [&](std::exception_ptr e, int ended) {
             status = ended;
             if (e) {
                 status = 1;
@@ -87,7 +93,12 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&] { io->run(); });
     io->run();
     for (auto& t : workers) t.join();
+#if defined(__SANITIZE_ADDRESS__)
+    // Ending at once skips the leak check that the AddressSanitizer build runs at exit.
+    __lsan_do_leak_check();
+#endif
     // Tasks that were still running (a web-app connection, a download) are abandoned, not
-    // unwound: their frames may hold each other, and the process is ending anyway.
+    // unwound: their frames may hold each other, and the process is ending anyway. What they
+    // wait on (the host link above all) is held here until the end, so none of it is lost.
     platform::end_process(status);
 }

@@ -1,6 +1,8 @@
 #include "e2e/plugin_fixture.hpp"
 
+#include <chrono>
 #include <iostream>
+#include <string>
 
 namespace plugin::test {
 
@@ -11,17 +13,21 @@ PluginProcess& PluginTest::launch(std::vector<std::string> args, Environment env
     return *plugins_.back();
 }
 
-void PluginTest::TearDown() {
+PluginTest::~PluginTest() {
     for (const auto& plugin : plugins_) {
+        // The hosts have gone with the fixture's members: the plugin ends as its host connection
+        // has, and a sanitizer build checks for leaks on the way.
+        const auto status = plugin->wait_exit(std::chrono::seconds(30));
+        EXPECT_TRUE(status) << "plugin " << plugin->pid() << " did not end with its host";
         // A sanitizer build of the plugin reports its findings on standard error.
         expect_no_sanitizer_report(*plugin);
         if (HasFailure()) {
-            std::cerr << "plugin " << plugin->pid() << " running: " << plugin->running()
+            std::cerr << "plugin " << plugin->pid()
+                      << " ended: " << (status ? std::to_string(*status) : std::string("no"))
                       << "\nstdout:\n"
                       << plugin->out() << "stderr:\n"
                       << plugin->err() << '\n';
         }
-        // Ended before the test's folders and hosts go.
         plugin->kill();
     }
 }

@@ -15,15 +15,17 @@
 namespace plugin::test {
 
 // The fixture of every end-to-end test: the plugin processes a test starts through launch()
-// live until the test ends; then each is checked for sanitizer reports, what each wrote is
-// shown when the test failed, and those still running are killed.
+// live until the test and its fixture's members (the hosts among them) have gone. Each then ends
+// as its host connection has, normally, which runs a sanitizer build's leak check; once ended,
+// each is checked for sanitizer reports and what each wrote is shown when the test failed.
 class PluginTest : public ::testing::Test {
 protected:
+    ~PluginTest() override;
+
     // Starts the built plugin as PluginProcess does.
     PluginProcess& launch(std::vector<std::string> args, Environment env = {},
                           std::filesystem::path working_dir = {},
                           Process::Streams streams = Process::Streams::files);
-    void TearDown() override;
 
 private:
     std::vector<std::unique_ptr<PluginProcess>> plugins_;
