@@ -53,8 +53,8 @@ constexpr std::size_t client_window = 32;
 
 }  // namespace
 
-FloodFigures measure_flood(const fs::path& exe, std::chrono::seconds seconds,
-                           const fs::path& decode_counter) {
+FloodFigures measure_flood(const fs::path& exe, const fs::path& run_as,
+                           std::chrono::seconds seconds, const fs::path& decode_counter) {
     FloodFigures f;
     test::TempDir dir;
     test::TestCa ca;
@@ -70,8 +70,10 @@ FloodFigures measure_flood(const fs::path& exe, std::chrono::seconds seconds,
     const fs::path folder = dir / "plugin";
     fs::create_directory(folder);
     for (const auto& entry : fs::directory_iterator(exe.parent_path())) {
-        if (entry.path().filename() != "cache")
-            fs::create_symlink(entry.path(), folder / entry.path().filename());
+        const fs::path name = entry.path().filename();
+        if (name == "cache") continue;
+        fs::create_symlink(name == exe.filename() && !run_as.empty() ? run_as : entry.path(),
+                           folder / name);
     }
 
     const fs::path count_file = dir / "decodes";

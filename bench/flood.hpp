@@ -26,10 +26,12 @@ inline constexpr std::size_t flood_item_keys = 32;
 inline constexpr std::size_t flood_metrics_keys = 8;
 
 // Runs the flood for `seconds` against the plugin executable `exe` (in its built plugin folder,
-// whose files a private folder links to, so that the icon cache starts empty), with the shared
-// object `decode_counter` preloaded to count its PNG decodes. Prints why it failed to standard
-// error.
-FloodFigures measure_flood(const std::filesystem::path& exe, std::chrono::seconds seconds,
+// whose files a private folder links to, so that the icon cache starts empty). The PNG decodes
+// are counted by `run_as`, when not empty, an executable started in the place of `exe` with a
+// counter linked in (this build's), else by the shared object `decode_counter`, preloaded (a
+// compared build that loads libspng shared). Prints why it failed to standard error.
+FloodFigures measure_flood(const std::filesystem::path& exe, const std::filesystem::path& run_as,
+                           std::chrono::seconds seconds,
                            const std::filesystem::path& decode_counter);
 
 }  // namespace plugin::bench

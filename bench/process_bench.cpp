@@ -508,7 +508,9 @@ int main(int argc, char** argv) {
     decks.clear();
     for (std::size_t b = 0; options.flood_seconds > 0 && b < builds.size(); ++b) {
         figures[b].flood = plugin::bench::measure_flood(
-            builds[b], std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
+            builds[b],
+            b == 0 ? std::filesystem::path(VORN_COUNTED_PLUGIN) : std::filesystem::path(),
+            std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
     }
 
     std::vector<std::string> names{"this build"};
