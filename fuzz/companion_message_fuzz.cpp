@@ -12,13 +12,14 @@
 #include <variant>
 
 #include "fuzz_check.hpp"
+#include "parse/strict_parse.hpp"
 #include "vorn/messages.hpp"
-#include "vorn/strict_parse.hpp"
 
 namespace {
 
 namespace json = boost::json;
 using namespace plugin::vorn;
+using plugin::parse::parse_strict;
 
 bool is_text(const json::value& v, std::string_view text) {
     const json::string* s = v.if_string();

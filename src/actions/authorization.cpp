@@ -3,7 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -35,8 +35,8 @@ boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
 
     std::string client_id;
     std::string code;
-    if (!vorn::read_required(*payload, "authorization", client_id) ||
-        !vorn::read_required(*payload, "code", code)) {
+    if (!parse::read_required(*payload, "authorization", client_id) ||
+        !parse::read_required(*payload, "code", code)) {
         co_return;
     }
     const json::object arguments{{"id", client_id}, {"code", code}};

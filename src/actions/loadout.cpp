@@ -12,8 +12,8 @@
 #include "imaging/utf8_prefix.hpp"
 #include "net/fetch_image.hpp"
 #include "net/icon_url.hpp"
+#include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
-#include "vorn/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -51,14 +51,14 @@ private:
 
 boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<LoadoutSettings>,
                                                   const json::value& value) {
-    const json::object* obj = vorn::settings_object(value);
+    const json::object* obj = parse::settings_object(value);
     LoadoutSettings s;
-    if (!obj || !vorn::read_optional(*obj, "loadout", s.loadout) ||
-        !vorn::read_optional(*obj, "label", s.label) ||
-        !vorn::read_optional(*obj, "subtitle", s.subtitle) ||
-        !vorn::read_optional(*obj, "icon", s.icon) ||
-        !vorn::read_optional(*obj, "character", s.character)) {
-        return vorn::not_fitting();
+    if (!obj || !parse::read_optional(*obj, "loadout", s.loadout) ||
+        !parse::read_optional(*obj, "label", s.label) ||
+        !parse::read_optional(*obj, "subtitle", s.subtitle) ||
+        !parse::read_optional(*obj, "icon", s.icon) ||
+        !parse::read_optional(*obj, "character", s.character)) {
+        return parse::not_fitting();
     }
     return s;
 }
@@ -81,7 +81,7 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     arguments.reserve(2);
     arguments.emplace("loadout", *settings->loadout);
     arguments.emplace("character",
-                      vault ? json::value("vault") : vorn::or_null(settings->character));
+                      vault ? json::value("vault") : parse::or_null(settings->character));
     link.send_to_companion(vorn::build_request("loadout", json::serialize(arguments)));
     link.show_ok(event.context);
 }

@@ -3,7 +3,7 @@
 #include "imaging/data_url.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -13,21 +13,21 @@ namespace json = boost::json;
 boost::system::result<MaxPower> tag_invoke(json::try_value_to_tag<MaxPower>,
                                            const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return vorn::not_fitting();
+    if (!o) return parse::not_fitting();
     std::optional<std::string> total, base;
     std::optional<std::int32_t> artifact;
-    if (!vorn::read_optional(*o, "total", total) || !vorn::read_optional(*o, "base", base) ||
-        !vorn::read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
-        return vorn::not_fitting();
+    if (!parse::read_optional(*o, "total", total) || !parse::read_optional(*o, "base", base) ||
+        !parse::read_optional(*o, "artifact", artifact) || !total || !base || !artifact) {
+        return parse::not_fitting();
     }
     return MaxPower{std::move(*total), std::move(*base), *artifact};
 }
 
 boost::system::result<PowerSettings> tag_invoke(json::try_value_to_tag<PowerSettings>,
                                                 const json::value& value) {
-    const auto* o = vorn::settings_object(value);
+    const auto* o = parse::settings_object(value);
     PowerSettings s;
-    if (!o || !vorn::read_optional(*o, "powerType", s.power_type)) return vorn::not_fitting();
+    if (!o || !parse::read_optional(*o, "powerType", s.power_type)) return parse::not_fitting();
     return s;
 }
 
@@ -93,7 +93,7 @@ std::optional<std::string> power_image(const MaxPower& power, PowerType view) {
 
 std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json::value& settings,
                                                  const host::HostLink& host) const {
-    const auto read = vorn::read_record<PowerSettings>(settings);
+    const auto read = parse::read_record<PowerSettings>(settings);
     if (!read) return nullptr;
     const auto power = host.global_member_as<MaxPower>("maxPower");
     if (!power) return nullptr;

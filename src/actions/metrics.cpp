@@ -10,7 +10,7 @@
 #include "imaging/text_line.hpp"
 #include "net/fetch_image.hpp"
 #include "net/icon_url.hpp"
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 
 namespace plugin::actions {
 
@@ -19,25 +19,25 @@ namespace json = boost::json;
 boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
                                           const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return vorn::not_fitting();
+    if (!o) return parse::not_fitting();
     std::optional<std::int32_t> vanguard, gambit, crucible, trials, iron_banner, gunsmith, triumphs,
         triumphs_active, battle_pass;
     std::optional<std::string> icon;
-    if (!vorn::read_optional(*o, "vanguard", vanguard) ||
-        !vorn::read_optional(*o, "gambit", gambit) ||
-        !vorn::read_optional(*o, "crucible", crucible) ||
-        !vorn::read_optional(*o, "trials", trials) ||
-        !vorn::read_optional(*o, "ironBanner", iron_banner) ||
-        !vorn::read_optional(*o, "gunsmith", gunsmith) ||
-        !vorn::read_optional(*o, "triumphs", triumphs) ||
-        !vorn::read_optional(*o, "triumphsActive", triumphs_active) ||
-        !vorn::read_optional(*o, "battlePass", battle_pass) ||
-        !vorn::read_optional(*o, "artifactIcon", icon)) {
-        return vorn::not_fitting();
+    if (!parse::read_optional(*o, "vanguard", vanguard) ||
+        !parse::read_optional(*o, "gambit", gambit) ||
+        !parse::read_optional(*o, "crucible", crucible) ||
+        !parse::read_optional(*o, "trials", trials) ||
+        !parse::read_optional(*o, "ironBanner", iron_banner) ||
+        !parse::read_optional(*o, "gunsmith", gunsmith) ||
+        !parse::read_optional(*o, "triumphs", triumphs) ||
+        !parse::read_optional(*o, "triumphsActive", triumphs_active) ||
+        !parse::read_optional(*o, "battlePass", battle_pass) ||
+        !parse::read_optional(*o, "artifactIcon", icon)) {
+        return parse::not_fitting();
     }
     if (!vanguard || !gambit || !crucible || !trials || !iron_banner || !gunsmith || !triumphs ||
         !battle_pass) {
-        return vorn::not_fitting();
+        return parse::not_fitting();
     }
     return Metrics{*vanguard,    *gambit,        *crucible, *trials,
                    *iron_banner, *gunsmith,      *triumphs, triumphs_active.value_or(0),
@@ -46,9 +46,9 @@ boost::system::result<Metrics> tag_invoke(json::try_value_to_tag<Metrics>,
 
 boost::system::result<MetricsSettings> tag_invoke(json::try_value_to_tag<MetricsSettings>,
                                                   const json::value& value) {
-    const auto* o = vorn::settings_object(value);
+    const auto* o = parse::settings_object(value);
     MetricsSettings s;
-    if (!o || !vorn::read_optional(*o, "metric", s.metric)) return vorn::not_fitting();
+    if (!o || !parse::read_optional(*o, "metric", s.metric)) return parse::not_fitting();
     return s;
 }
 
@@ -169,7 +169,7 @@ std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t
 
 std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const json::value& settings,
                                                    const host::HostLink& host) const {
-    const auto read = vorn::read_record<MetricsSettings>(settings);
+    const auto read = parse::read_record<MetricsSettings>(settings);
     if (!read) return nullptr;
     const auto metrics = host.global_member_as<Metrics>("metrics");
     if (!metrics) return nullptr;

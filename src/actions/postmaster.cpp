@@ -8,7 +8,7 @@
 #include "imaging/data_url.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -18,25 +18,25 @@ namespace json = boost::json;
 boost::system::result<Postmaster> tag_invoke(json::try_value_to_tag<Postmaster>,
                                              const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return vorn::not_fitting();
+    if (!o) return parse::not_fitting();
     std::optional<std::int32_t> total, shards, prisms, spoils;
-    if (!vorn::read_optional(*o, "total", total) ||
-        !vorn::read_optional(*o, "ascendantShards", shards) ||
-        !vorn::read_optional(*o, "enhancementPrisms", prisms) ||
-        !vorn::read_optional(*o, "spoils", spoils) || !total || !shards || !prisms || !spoils) {
-        return vorn::not_fitting();
+    if (!parse::read_optional(*o, "total", total) ||
+        !parse::read_optional(*o, "ascendantShards", shards) ||
+        !parse::read_optional(*o, "enhancementPrisms", prisms) ||
+        !parse::read_optional(*o, "spoils", spoils) || !total || !shards || !prisms || !spoils) {
+        return parse::not_fitting();
     }
     return Postmaster{*total, *shards, *prisms, *spoils};
 }
 
 boost::system::result<PostmasterSettings> tag_invoke(json::try_value_to_tag<PostmasterSettings>,
                                                      const json::value& value) {
-    const auto* o = vorn::settings_object(value);
+    const auto* o = parse::settings_object(value);
     PostmasterSettings s;
-    if (!o || !vorn::read_optional(*o, "style", s.style) ||
-        !vorn::read_optional(*o, "postmasterItem", s.postmaster_item) ||
-        !vorn::read_optional(*o, "collectPostmaster", s.collect_postmaster)) {
-        return vorn::not_fitting();
+    if (!o || !parse::read_optional(*o, "style", s.style) ||
+        !parse::read_optional(*o, "postmasterItem", s.postmaster_item) ||
+        !parse::read_optional(*o, "collectPostmaster", s.collect_postmaster)) {
+        return parse::not_fitting();
     }
     return s;
 }
@@ -103,7 +103,7 @@ std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
                                                       const host::HostLink& host) const {
     const auto data = host.global_member_as<Postmaster>("postmaster");
     if (!data) return nullptr;
-    const auto read = vorn::read_record<PostmasterSettings>(settings);
+    const auto read = parse::read_record<PostmasterSettings>(settings);
     if (!read) return nullptr;
     auto face = postmaster_face(*read, *data);
     if (!face) return nullptr;
@@ -112,7 +112,7 @@ std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
 
 boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
                                                         host::HostLink host) {
-    const auto settings = vorn::read_record<PostmasterSettings>(event.settings());
+    const auto settings = parse::read_record<PostmasterSettings>(event.settings());
     if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
         settings->collect_postmaster.value_or(false)) {
         host.send_to_companion(vorn::build_request("collectPostmaster"));

@@ -3,7 +3,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -11,10 +11,10 @@ namespace json = boost::json;
 
 boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<RandomizeSettings>,
                                                     const json::value& value) {
-    const json::object* obj = vorn::settings_object(value);
+    const json::object* obj = parse::settings_object(value);
     RandomizeSettings s;
-    if (!obj || !vorn::read_optional(*obj, "weaponsOnly", s.weapons_only)) {
-        return vorn::not_fitting();
+    if (!obj || !parse::read_optional(*obj, "weaponsOnly", s.weapons_only)) {
+        return parse::not_fitting();
     }
     return s;
 }
@@ -22,7 +22,7 @@ boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<Rando
 boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink link) {
     auto settings = json::try_value_to<RandomizeSettings>(event.settings());
     const auto weapons_only = settings ? settings->weapons_only : std::nullopt;
-    const json::object arguments{{"weaponsOnly", vorn::or_null(weapons_only)}};
+    const json::object arguments{{"weaponsOnly", parse::or_null(weapons_only)}};
     link.send_to_companion(vorn::build_request("randomize", json::serialize(arguments)));
     co_return;
 }

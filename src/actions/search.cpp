@@ -3,7 +3,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -11,12 +11,12 @@ namespace json = boost::json;
 
 boost::system::result<SearchSettings> tag_invoke(json::try_value_to_tag<SearchSettings>,
                                                  const json::value& value) {
-    const json::object* obj = vorn::settings_object(value);
+    const json::object* obj = parse::settings_object(value);
     SearchSettings s;
-    if (!obj || !vorn::read_optional(*obj, "search", s.search) ||
-        !vorn::read_optional(*obj, "page", s.page) ||
-        !vorn::read_optional(*obj, "pullItems", s.pull_items)) {
-        return vorn::not_fitting();
+    if (!obj || !parse::read_optional(*obj, "search", s.search) ||
+        !parse::read_optional(*obj, "page", s.page) ||
+        !parse::read_optional(*obj, "pullItems", s.pull_items)) {
+        return parse::not_fitting();
     }
     return s;
 }
@@ -30,8 +30,8 @@ boost::asio::awaitable<void> SearchAction::key_down(host::HostEvent event, host:
     json::object arguments;
     arguments.reserve(3);
     arguments.emplace("search", *settings->search);
-    arguments.emplace("page", vorn::or_null(settings->page));
-    arguments.emplace("pullItems", vorn::or_null(settings->pull_items));
+    arguments.emplace("page", parse::or_null(settings->page));
+    arguments.emplace("pullItems", parse::or_null(settings->pull_items));
     link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
     link.show_ok(event.context);
 }

@@ -3,7 +3,7 @@
 #include "imaging/data_url.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 
 namespace plugin::actions {
 
@@ -11,21 +11,22 @@ namespace json = boost::json;
 
 boost::system::result<Vault> tag_invoke(json::try_value_to_tag<Vault>, const json::value& value) {
     const auto* o = value.if_object();
-    if (!o) return vorn::not_fitting();
+    if (!o) return parse::not_fitting();
     std::optional<std::int32_t> vault, glimmer, shards, dust;
-    if (!vorn::read_optional(*o, "vault", vault) || !vorn::read_optional(*o, "glimmer", glimmer) ||
-        !vorn::read_optional(*o, "shards", shards) ||
-        !vorn::read_optional(*o, "brightDust", dust) || !vault || !glimmer || !shards || !dust) {
-        return vorn::not_fitting();
+    if (!parse::read_optional(*o, "vault", vault) ||
+        !parse::read_optional(*o, "glimmer", glimmer) ||
+        !parse::read_optional(*o, "shards", shards) ||
+        !parse::read_optional(*o, "brightDust", dust) || !vault || !glimmer || !shards || !dust) {
+        return parse::not_fitting();
     }
     return Vault{*vault, *glimmer, *shards, *dust};
 }
 
 boost::system::result<VaultSettings> tag_invoke(json::try_value_to_tag<VaultSettings>,
                                                 const json::value& value) {
-    const auto* o = vorn::settings_object(value);
+    const auto* o = parse::settings_object(value);
     VaultSettings settings;
-    if (!o || !vorn::read_optional(*o, "item", settings.item)) return vorn::not_fitting();
+    if (!o || !parse::read_optional(*o, "item", settings.item)) return parse::not_fitting();
     return settings;
 }
 
@@ -91,7 +92,7 @@ std::optional<std::string> vault_image(const Vault& vault, VaultItem item) {
 
 std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json::value& settings,
                                                  const host::HostLink& host) const {
-    const auto read = vorn::read_record<VaultSettings>(settings);
+    const auto read = parse::read_record<VaultSettings>(settings);
     if (!read) return nullptr;
     const auto vault = host.global_member_as<Vault>("vault");
     if (!vault) return nullptr;

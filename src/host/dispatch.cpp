@@ -90,8 +90,8 @@ boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink li
     } else {
         state.merge_global_settings({});
     }
-    // The drawing actions only ask for their keys' draws here: each kind folds the echoes that
-    // come while it draws.
+    // The drawing actions only ask for their keys' draws here: the echoes that come while a key
+    // is drawn give it at most one more draw (async::KeyDraws).
     for (const auto& action : registry.all()) {
         co_await action->did_receive_global_settings(event, link);
     }

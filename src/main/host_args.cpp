@@ -3,7 +3,7 @@
 #include <boost/json/parse.hpp>
 #include <limits>
 
-#include "vorn/decimal.hpp"
+#include "parse/decimal.hpp"
 
 namespace plugin::app {
 namespace json = boost::json;
@@ -14,8 +14,8 @@ namespace {
 // range.
 std::optional<std::int32_t> parse_port(std::string_view text) {
     const auto value =
-        vorn::parse_decimal(text, std::numeric_limits<std::int32_t>::min(),
-                            std::numeric_limits<std::int32_t>::max(), vorn::Sign::optional);
+        parse::parse_decimal(text, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max(), vorn::Sign::optional);
     if (!value) return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <utility>
 
+#include "parse/decimal.hpp"
 #include "platform/environment.hpp"
 #include "vorn/app_addresses.hpp"
-#include "vorn/decimal.hpp"
 
 namespace plugin::server {
 
@@ -23,7 +23,7 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
-    const auto value = vorn::parse_decimal(text, 1, 65535, vorn::Sign::refused);
+    const auto value = parse::parse_decimal(text, 1, 65535, vorn::Sign::refused);
     if (!value) return std::nullopt;
     return static_cast<std::uint16_t>(*value);
 }

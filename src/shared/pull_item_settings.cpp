@@ -1,22 +1,22 @@
 #include "shared/pull_item_settings.hpp"
 
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 
 namespace plugin::shared {
 namespace json = boost::json;
-using vorn::or_null;
-using vorn::read_optional;
+using parse::or_null;
+using parse::read_optional;
 
 boost::system::result<PullItemSettings> tag_invoke(json::try_value_to_tag<PullItemSettings>,
                                                    const json::value& value) {
-    const json::object* obj = vorn::settings_object(value);
+    const json::object* obj = parse::settings_object(value);
     PullItemSettings s;
     if (!obj || !read_optional(*obj, "item", s.item) || !read_optional(*obj, "label", s.label) ||
         !read_optional(*obj, "subtitle", s.subtitle) || !read_optional(*obj, "icon", s.icon) ||
         !read_optional(*obj, "overlay", s.overlay) || !read_optional(*obj, "element", s.element) ||
         !read_optional(*obj, "inventory", s.inventory) ||
         !read_optional(*obj, "isExotic", s.is_exotic)) {
-        return vorn::not_fitting();
+        return parse::not_fitting();
     }
     return s;
 }

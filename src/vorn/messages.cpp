@@ -2,11 +2,15 @@
 
 #include <initializer_list>
 
-#include "vorn/json_fields.hpp"
-#include "vorn/strict_parse.hpp"
+#include "parse/json_fields.hpp"
+#include "parse/strict_parse.hpp"
 
 namespace plugin::vorn {
 namespace json = boost::json;
+using parse::or_null;
+using parse::parse_strict;
+using parse::read_optional;
+using parse::read_required;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
 #include "actions/vault.hpp"
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 
 namespace json = boost::json;
 using namespace plugin::actions;
@@ -87,10 +87,10 @@ TEST(DisplayRecords, RequiredFieldsTypesAndRange) {
     };
     for (const auto& c : cases) {
         const auto v = json::parse(c.json);
-        EXPECT_EQ(plugin::vorn::read_record<Vault>(v).has_value(), c.vault) << c.json;
-        EXPECT_EQ(plugin::vorn::read_record<Postmaster>(v).has_value(), c.postmaster) << c.json;
+        EXPECT_EQ(plugin::parse::read_record<Vault>(v).has_value(), c.vault) << c.json;
+        EXPECT_EQ(plugin::parse::read_record<Postmaster>(v).has_value(), c.postmaster) << c.json;
     }
-    const auto vault = plugin::vorn::read_record<Vault>(
+    const auto vault = plugin::parse::read_record<Vault>(
         json::parse(R"({"vault":1,"glimmer":2,"shards":3,"brightDust":4})"));
     ASSERT_TRUE(vault);
     EXPECT_EQ(vault_count(*vault, VaultItem::dust), 4);
@@ -99,7 +99,7 @@ TEST(DisplayRecords, RequiredFieldsTypesAndRange) {
 }
 
 TEST(DisplayRecords, MaxPowerAndMetrics) {
-    auto power = plugin::vorn::read_record<MaxPower>(
+    auto power = plugin::parse::read_record<MaxPower>(
         json::parse(R"({"total":"1810.5","base":"1800","artifact":-3,"more":1})"));
     ASSERT_TRUE(power);
     EXPECT_EQ(power->total, "1810.5");
@@ -108,13 +108,13 @@ TEST(DisplayRecords, MaxPowerAndMetrics) {
          {R"({"total":1810,"base":"1800","artifact":10})", R"({"total":"1810","base":"1800"})",
           R"({"total":"1810","base":"1800","artifact":"10"})",
           R"({"total":"1810","base":"1800","artifact":4294967296})"}) {
-        EXPECT_FALSE(plugin::vorn::read_record<MaxPower>(json::parse(bad))) << bad;
+        EXPECT_FALSE(plugin::parse::read_record<MaxPower>(json::parse(bad))) << bad;
     }
 
     const auto full = json::parse(R"({"vanguard":1,"gambit":2,"crucible":3,"trials":4,
         "ironBanner":5,"gunsmith":6,"triumphs":7,"triumphsActive":8,"battlePass":9,
         "artifactIcon":"/a.png"})");
-    auto metrics = plugin::vorn::read_record<Metrics>(full);
+    auto metrics = plugin::parse::read_record<Metrics>(full);
     ASSERT_TRUE(metrics);
     // The record lists gunsmith before triumphs; the values follow the names, not the order.
     const std::pair<const char*, std::int32_t> shown[] = {
@@ -132,33 +132,33 @@ TEST(DisplayRecords, MaxPowerAndMetrics) {
     auto without_optional = full.as_object();
     without_optional.erase("triumphsActive");
     without_optional["artifactIcon"] = nullptr;
-    metrics = plugin::vorn::read_record<Metrics>(without_optional);
+    metrics = plugin::parse::read_record<Metrics>(without_optional);
     ASSERT_TRUE(metrics);
     EXPECT_EQ(metrics->triumphs_active, 0);
     EXPECT_FALSE(metrics->artifact_icon);
 
     auto missing = full.as_object();
     missing.erase("gunsmith");
-    EXPECT_FALSE(plugin::vorn::read_record<Metrics>(missing));
+    EXPECT_FALSE(plugin::parse::read_record<Metrics>(missing));
     auto wrong_icon = full.as_object();
     wrong_icon["artifactIcon"] = 5;
-    EXPECT_FALSE(plugin::vorn::read_record<Metrics>(wrong_icon));
+    EXPECT_FALSE(plugin::parse::read_record<Metrics>(wrong_icon));
 }
 
 TEST(DisplaySettings, AbsentAndNullAreUnsetAWrongTypeDoesNotFit) {
-    auto s = plugin::vorn::read_record<PostmasterSettings>(
+    auto s = plugin::parse::read_record<PostmasterSettings>(
         json::parse(R"({"style":null,"postmasterItem":"","collectPostmaster":true})"));
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->style);
     EXPECT_EQ(s->postmaster_item, "");
     EXPECT_EQ(s->collect_postmaster, true);
-    EXPECT_TRUE(plugin::vorn::read_record<PostmasterSettings>(json::value(nullptr)));
-    EXPECT_FALSE(plugin::vorn::read_record<PostmasterSettings>(json::parse(R"({"style":5})")));
-    EXPECT_FALSE(plugin::vorn::read_record<PostmasterSettings>(
+    EXPECT_TRUE(plugin::parse::read_record<PostmasterSettings>(json::value(nullptr)));
+    EXPECT_FALSE(plugin::parse::read_record<PostmasterSettings>(json::parse(R"({"style":5})")));
+    EXPECT_FALSE(plugin::parse::read_record<PostmasterSettings>(
         json::parse(R"({"collectPostmaster":"true"})")));
-    EXPECT_FALSE(plugin::vorn::read_record<VaultSettings>(json::parse(R"({"item":["vault"]})")));
-    EXPECT_FALSE(plugin::vorn::read_record<PowerSettings>(json::parse(R"("all")")));
-    EXPECT_TRUE(plugin::vorn::read_record<MetricsSettings>(json::parse(R"({"other":1})")));
+    EXPECT_FALSE(plugin::parse::read_record<VaultSettings>(json::parse(R"({"item":["vault"]})")));
+    EXPECT_FALSE(plugin::parse::read_record<PowerSettings>(json::parse(R"("all")")));
+    EXPECT_TRUE(plugin::parse::read_record<MetricsSettings>(json::parse(R"({"other":1})")));
 }
 
 TEST(PostmasterFace, ItemsStylesAndBaselines) {
@@ -187,7 +187,7 @@ TEST(PostmasterFace, ItemsStylesAndBaselines) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(VORN_PLUGIN_SOURCE_DIR);
     for (const auto& c : cases) {
-        auto settings = plugin::vorn::read_record<PostmasterSettings>(json::parse(c.settings));
+        auto settings = plugin::parse::read_record<PostmasterSettings>(json::parse(c.settings));
         ASSERT_TRUE(settings);
         auto face = postmaster_face(*settings, data);
         ASSERT_TRUE(face) << c.settings;

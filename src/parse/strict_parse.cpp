@@ -1,4 +1,4 @@
-#include "vorn/strict_parse.hpp"
+#include "parse/strict_parse.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/error.hpp>
@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace plugin::vorn {
+namespace plugin::parse {
 namespace json = boost::json;
 using boost::system::error_code;
 
@@ -111,4 +111,4 @@ std::optional<json::value> parse_strict(std::string_view text) {
     return parser.handler().st.release();
 }
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse

@@ -1,8 +1,8 @@
-#include "vorn/json_fields.hpp"
+#include "parse/json_fields.hpp"
 
 #include <limits>
 
-namespace plugin::vorn {
+namespace plugin::parse {
 namespace json = boost::json;
 
 namespace {
@@ -102,4 +102,4 @@ json::value or_null(const std::optional<bool>& field) {
     return field ? json::value(*field) : json::value(nullptr);
 }
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace plugin::vorn {
+namespace plugin::parse {
 
 // Parses one JSON text, refusing it when any object in it names a member twice (a plain parse
 // would silently keep the last one) or when a number is too large for a double (a plain parse
@@ -12,4 +12,4 @@ namespace plugin::vorn {
 // JSON value.
 std::optional<boost::json::value> parse_strict(std::string_view text);
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse

@@ -13,7 +13,7 @@
 // messages) without throwing. Every record of the plugin is read with these and fails with
 // not_fitting(). Each member reader returns false when the member is there but has the wrong
 // type (or, for required members, is missing), and leaves `out` alone then.
-namespace plugin::vorn {
+namespace plugin::parse {
 
 // A required text member.
 bool read_required(const boost::json::object& obj, std::string_view key, std::string& out);
@@ -50,4 +50,4 @@ std::optional<T> read_record(const boost::json::value& value) {
 boost::json::value or_null(const std::optional<std::string>& field);
 boost::json::value or_null(const std::optional<bool>& field);
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse

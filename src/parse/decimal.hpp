@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace plugin::vorn {
+namespace plugin::parse {
 
 // Whether a decimal number may start with a sign.
 enum class Sign { refused, optional };
@@ -14,4 +14,4 @@ enum class Sign { refused, optional };
 std::optional<std::int64_t> parse_decimal(std::string_view text, std::int64_t min, std::int64_t max,
                                           Sign sign);
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse

@@ -1,8 +1,8 @@
-#include "vorn/decimal.hpp"
+#include "parse/decimal.hpp"
 
 #include <charconv>
 
-namespace plugin::vorn {
+namespace plugin::parse {
 
 std::optional<std::int64_t> parse_decimal(std::string_view text, std::int64_t min, std::int64_t max,
                                           Sign sign) {
@@ -20,4 +20,4 @@ std::optional<std::int64_t> parse_decimal(std::string_view text, std::int64_t mi
     return value;
 }
 
-}  // namespace plugin::vorn
+}  // namespace plugin::parse
