@@ -15,7 +15,7 @@ namespace {
 std::optional<std::int32_t> parse_port(std::string_view text) {
     const auto value =
         parse::parse_decimal(text, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max(), vorn::Sign::optional);
+                             std::numeric_limits<std::int32_t>::max(), parse::Sign::optional);
     if (!value) return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }

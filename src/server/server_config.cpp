@@ -23,7 +23,7 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
-    const auto value = parse::parse_decimal(text, 1, 65535, vorn::Sign::refused);
+    const auto value = parse::parse_decimal(text, 1, 65535, parse::Sign::refused);
     if (!value) return std::nullopt;
     return static_cast<std::uint16_t>(*value);
 }
