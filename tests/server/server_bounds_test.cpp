@@ -120,7 +120,8 @@ TEST_F(ServerBounds, PicksAndItemUpdatesForAHostThatDoesNotReadQueueOneWritePerK
             {"action", "vorn:selection"},
             {"data",
              {{"selectionType", "loadout"},
-              {"selection", {{"loadout", n}, {"label", label}, {"icon", "/" + label.substr(1)}}}}}});
+              {"selection",
+               {{"loadout", n}, {"label", label}, {"icon", "/" + label.substr(1)}}}}}});
         web->send(json::object{
             {"action", "vorn:item-update"},
             {"data", {{"context", "ITEM"}, {"equipped", i % 2 == 0}, {"element", "/e" + n}}}});
