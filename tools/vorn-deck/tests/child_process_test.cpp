@@ -11,35 +11,14 @@
 #include <string>
 #include <system_error>
 
+#include "support/descriptors.hpp"
+
 namespace vorn_deck {
 namespace {
 
 namespace asio = boost::asio;
-
-// What each descriptor of process `pid` above the standard three refers to ("socket:[1234]",
-// "pipe:[56]", a path).
-std::set<std::string> descriptor_targets(int pid) {
-    std::set<std::string> targets;
-    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (std::stoi(entry.path().filename().string()) <= 2) continue;
-        std::error_code gone;  // the descriptor that reads the folder is closed by now
-        const auto target = std::filesystem::read_symlink(entry.path(), gone);
-        if (!gone) targets.insert(target.string());
-    }
-    return targets;
-}
-
-// The descriptors of `child` that it shares with this process. A child's own (a file its
-// start opens for a moment) refer to nothing this process holds.
-std::set<std::string> inherited(int child) {
-    const std::set<std::string> ours = descriptor_targets(::getpid());
-    std::set<std::string> shared;
-    for (const auto& target : descriptor_targets(child)) {
-        if (ours.contains(target)) shared.insert(target);
-    }
-    return shared;
-}
+using plugin::test::descriptor_targets;
+using plugin::test::inherited;
 
 // The simulator listens for the plugin, its page and its icons while the plugin runs, and Asio
 // makes no socket close-on-exec. A plugin holding those sockets would keep the ports taken
