@@ -2,6 +2,9 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/strand.hpp>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "async/clock.hpp"
 #include "host/dispatch_link.hpp"
@@ -9,8 +12,34 @@
 namespace plugin::test {
 namespace asio = boost::asio;
 
+namespace {
+
+// What the server's tasks may still wait on when a test ends: the io_context, whose pending
+// operations hold their frames, and the host link. Those tasks are abandoned, not unwound, as in
+// the plugin process; kept here for the rest of the test process, their frames stay reachable,
+// and the leak check at its end reports only what was really lost.
+struct Abandoned {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<host::HostLink> links;
+};
+
+Abandoned& abandoned() {
+    static auto* const kept = new Abandoned;
+    return *kept;
+}
+
+asio::io_context& kept_context() {
+    Abandoned& kept = abandoned();
+    std::lock_guard lock(kept.mutex);
+    return *kept.contexts.emplace_back(std::make_unique<asio::io_context>(4));
+}
+
+}  // namespace
+
 ServerTest::ServerTest(server::ServerConfig config)
-    : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
+    : io_(kept_context()),
+      commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
       requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
       link_("UUID", commands_, requests_, std::make_shared<async::SteadyClock>()) {
     config.port = port_;
@@ -30,6 +59,9 @@ ServerTest::ServerTest(server::ServerConfig config)
 ServerTest::~ServerTest() {
     io_.stop();
     for (auto& t : threads_) t.join();
+    Abandoned& kept = abandoned();
+    std::lock_guard lock(kept.mutex);
+    kept.links.push_back(link_);
 }
 
 void ServerTest::load_global_settings(const boost::json::object& stored) {

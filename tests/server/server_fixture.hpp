@@ -45,7 +45,8 @@ protected:
         return boost::asio::co_spawn(io_, std::move(f), boost::asio::use_future).get();
     }
 
-    boost::asio::io_context io_{4};
+    // Never destroyed (see the destructor).
+    boost::asio::io_context& io_;
     std::shared_ptr<host::CommandQueue> commands_;
     std::shared_ptr<host::CompanionQueue> requests_;
     host::HostLink link_;
