@@ -30,6 +30,9 @@ find src tests bench tools fuzz -name '*.cpp' -o -name '*.hpp' | sort |
 # plugin processes (a cold start costs seconds, a warm one a tenth of a second).
 run_under_wine() {
   export WINEPREFIX=$cache/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine converts file names and arguments with the locale's character set: UTF-8, as the test
+  # folders' names are, also where no locale is set (a bare system has none).
+  export LC_ALL=C.UTF-8
   if [ ! -f "$WINEPREFIX/.complete" ]; then
     rm -rf "$WINEPREFIX"
     mkdir -p "$cache"
