@@ -85,8 +85,6 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
     const DispatchLink state(link);
-    state.global_redraw_started();
-    // An echo that the reader folded has been merged already and carries no settings now.
     if (const json::object* settings = event.settings().if_object()) {
         state.merge_global_settings(*settings);
     } else {

@@ -12,18 +12,6 @@ namespace json = boost::json;
 
 DispatchLink::DispatchLink(const HostLink& link) : state_(link.state_) {}
 
-bool DispatchLink::fold_global_settings(HostEvent& event) const {
-    if (event.kind != EventKind::did_receive_global_settings) return true;
-    const json::object* settings = event.settings().if_object();
-    merge_global_settings(settings ? *settings : json::object{});
-    event.payload = nullptr;
-    return !state_->global_redraw_waiting.exchange(true);
-}
-
-void DispatchLink::global_redraw_started() const {
-    state_->global_redraw_waiting.store(false);
-}
-
 void DispatchLink::stamp_arrival(HostEvent& event) const {
     event.arrived = state_->clock->now();
     if (event.kind != EventKind::key_down && event.kind != EventKind::key_up) {

@@ -39,14 +39,6 @@ public:
     // keyDown it ends; then records it. Called by the reader, in arrival order, so that these do
     // not depend on the order in which the events' tasks run.
     void stamp_arrival(HostEvent& event) const;
-    // For a didReceiveGlobalSettings: merges its settings into the cache now, in arrival order,
-    // and drops them from `event`, so that echoes waiting for their tasks hold no copies of the
-    // document. False when the task of an earlier echo has not started yet: that task asks for
-    // the keys' draws from the newest data, this echo's included, and no other is needed. True
-    // for any other event. Called by the reader, after stamp_arrival.
-    bool fold_global_settings(HostEvent& event) const;
-    // Called by the task of a global settings echo as it starts: later echoes need a task again.
-    void global_redraw_started() const;
     const async::Clock& clock() const;
 
     boost::asio::awaitable<async::AsyncRwLock::Guard> lock_contexts() const;

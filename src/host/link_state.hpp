@@ -52,8 +52,6 @@ struct LinkState {
     const std::shared_ptr<CompanionQueue> companion;
     const std::shared_ptr<const async::Clock> clock;
     std::atomic<std::uint64_t> sequence{0};
-    // Set while the redraw task of a global settings echo waits to start (DispatchLink).
-    std::atomic<bool> global_redraw_waiting{false};
 
     async::AsyncRwLock contexts_lock;                                      // taken exclusively only
     std::map<std::string, std::vector<std::string>, std::less<>> visible;  // contexts_lock

@@ -111,11 +111,9 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                                         buffer.size());
             if (auto event = host::decode_event(text)) {
                 arrivals.stamp_arrival(*event);
-                if (arrivals.fold_global_settings(*event)) {
-                    asio::co_spawn(event_executor,
-                                   host::handle_event(std::move(*event), link, registry),
-                                   async::report_failure("event task"));
-                }
+                asio::co_spawn(event_executor,
+                               host::handle_event(std::move(*event), link, registry),
+                               async::report_failure("event task"));
             }
         }
         buffer.clear();

@@ -312,38 +312,6 @@ TEST_F(Dispatch, GlobalSettingsAreMergedMemberByMemberAndReachEveryAction) {
     EXPECT_TRUE(sent().empty());  // merging queues nothing to the host
 }
 
-// The reader merges echoes as they arrive and starts one task for all that come before it runs:
-// a host that sends echoes faster than the tasks run queues neither tasks nor documents.
-TEST_F(Dispatch, EchoesAreMergedOnArrivalAndFoldedIntoTheTaskNotYetStarted) {
-    const DispatchLink reader(link);
-    const auto echo = [&](const char* settings) {
-        auto event =
-            arrive(std::string(R"({"event":"didReceiveGlobalSettings","payload":{"settings":)") +
-                   settings + "}}");
-        const bool needs_task = reader.fold_global_settings(event);
-        EXPECT_TRUE(event.payload.is_null());
-        return std::pair(needs_task, std::move(event));
-    };
-    auto [first_needs, first] = echo(R"({"A":0,"B":2})");
-    auto [second_needs, second] = echo(R"({"A":1})");
-    auto [third_needs, third] = echo(R"({"A":2,"C":3})");
-    EXPECT_TRUE(first_needs);
-    EXPECT_FALSE(second_needs);
-    EXPECT_FALSE(third_needs);
-    // Merged in arrival order before any task ran.
-    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":2,"B":2,"C":3})"));
-
-    start(std::move(first));
-    for (auto* r : {held.get(), plain.get(), shared.get()}) {
-        EXPECT_EQ(r->take(), (Calls{"did_receive_global_settings"}));
-    }
-    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":2,"B":2,"C":3})"));
-    // Once that task has started, the next echo needs a task of its own.
-    auto [fourth_needs, fourth] = echo(R"({"A":4})");
-    EXPECT_TRUE(fourth_needs);
-    EXPECT_EQ(link.global_member_as<int>("A"), 4);
-}
-
 TEST_F(Dispatch, SetGlobalSettingsWaitsForTheFirstMergeThenSendsTheWholeCache) {
     bool done = false;
     asio::co_spawn(
