@@ -19,18 +19,19 @@
 
 namespace plugin::actions {
 
-host::ActionRegistry make_action_registry(shared::PluginState& state) {
+host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches) {
     host::ActionRegistry registry;
     registry.register_action(std::make_shared<RefreshAction>());
     registry.register_action(std::make_shared<AppAction>());
     registry.register_action(std::make_shared<SearchAction>());
     registry.register_action(std::make_shared<RandomizeAction>());
     registry.register_action(std::make_shared<VaultAction>());
-    registry.register_action(std::make_shared<MetricsAction>());
+    registry.register_action(std::make_shared<MetricsAction>(caches.icons));
     registry.register_action(std::make_shared<FarmingModeAction>());
+    registry.register_action(std::make_shared<PullItemAction>(caches.icons, state.equipped_items,
+                                                              state.pending_selections));
     registry.register_action(
-        std::make_shared<PullItemAction>(state.equipped_items, state.pending_selections));
-    registry.register_action(std::make_shared<LoadoutAction>(state.pending_selections));
+        std::make_shared<LoadoutAction>(caches.icons, state.pending_selections));
     registry.register_action(std::make_shared<PostmasterAction>());
     registry.register_action(std::make_shared<RotationAction>());
     registry.register_action(std::make_shared<PowerAction>());

@@ -18,7 +18,8 @@ std::optional<KeyFace> image_face(std::optional<std::string> image) {
 }
 
 asio::awaitable<void> DrawnKey::will_appear(host::HostEvent event, host::HostLink host) {
-    co_await request(event.context, host);
+    const auto executor = co_await asio::this_coro::executor;
+    request(event.context, host, executor);
 }
 
 asio::awaitable<void> DrawnKey::will_disappear(host::HostEvent event, host::HostLink) {
@@ -27,44 +28,77 @@ asio::awaitable<void> DrawnKey::will_disappear(host::HostEvent event, host::Host
 }
 
 asio::awaitable<void> DrawnKey::did_receive_settings(host::HostEvent event, host::HostLink host) {
-    if (events_.settings) co_await request(event.context, host);
+    if (!events_.settings) co_return;
+    const auto executor = co_await asio::this_coro::executor;
+    request(event.context, host, executor);
 }
 
 asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, host::HostLink host) {
     if (!events_.global_settings) co_return;
+    const auto executor = co_await asio::this_coro::executor;
     for (const auto& context : co_await host.visible_contexts(uuid())) {
-        co_await request(context, host);
+        request(context, host, executor);
     }
 }
 
-asio::awaitable<void> DrawnKey::request(const std::string& context, const host::HostLink& host) {
-    auto ticket = draws_.request(context);
-    if (!ticket) co_return;
-    asio::co_spawn(co_await asio::this_coro::executor, draw_key(std::move(*ticket), host),
-                   async::report_failure(task_));
-}
-
-asio::awaitable<void> DrawnKey::draw_key(async::KeyDraws::Ticket first, host::HostLink host) {
-    std::optional<async::KeyDraws::Ticket> ticket(std::move(first));
-    while (ticket) {
-        co_await draw(*ticket, host);
-        auto next = draws_.again(*ticket);
-        ticket.reset();
-        if (next) ticket.emplace(std::move(*next));
+void DrawnKey::request(const std::string& context, const host::HostLink& host,
+                       const asio::any_io_executor& executor) {
+    // The caches hold what this request is about: a draw that read the data after this version
+    // shows it.
+    if (draws_.request(context, host.data_version())) {
+        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
     }
 }
 
-asio::awaitable<void> DrawnKey::draw(const async::KeyDraws::Ticket& ticket,
-                                     const host::HostLink& host) {
+asio::awaitable<void> DrawnKey::drawer(host::HostLink host) {
+    // The version is read before the job is taken and its data read, so a draw shows that
+    // version's data or newer.
+    while (auto job = draws_.next(host.data_version())) {
+        // A draw that fails ends alone: the drawer goes on with the other keys.
+        try {
+            if (job->parked) {
+                finish(job->ticket, static_cast<KeyDraw&>(*job->parked), host);
+            } else {
+                co_await draw(std::move(job->ticket), host);
+            }
+        } catch (...) {
+            async::report_failure(task_)(std::current_exception());
+        }
+    }
+}
+
+asio::awaitable<void> DrawnKey::draw(async::KeyDraws::Ticket ticket, const host::HostLink& host) {
     const std::string& context = ticket.context();
     const auto settings = host.settings_value(context);
     if (!settings && !events_.uncached_keys) co_return;
-    const auto draw = begin_draw(context, settings ? *settings : boost::json::value(), host);
+    auto draw = begin_draw(context, settings ? *settings : boost::json::value(), host);
     if (!draw || !ticket.current()) co_return;
-    co_await draw->fetch();
-    if (!ticket.current()) co_return;
-    const auto face = draw->compose();
-    if (!face) co_return;
+    if (!co_await draw->fetch(Fetch::at_hand)) {
+        const auto executor = co_await asio::this_coro::executor;
+        asio::co_spawn(executor, fetch_parked(std::move(ticket), std::move(draw), host),
+                       async::report_failure(task_));
+        co_return;
+    }
+    finish(ticket, *draw, host);
+}
+
+asio::awaitable<void> DrawnKey::fetch_parked(async::KeyDraws::Ticket ticket,
+                                             std::unique_ptr<KeyDraw> draw, host::HostLink host) {
+    // A draw replaced while it waited for its turn does not download; it goes back all the same,
+    // and its end puts the key back in line.
+    if (ticket.current()) co_await draw->fetch(Fetch::network);
+    if (draws_.resume(std::move(ticket), std::move(draw))) {
+        const auto executor = co_await asio::this_coro::executor;
+        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
+    }
+}
+
+void DrawnKey::finish(const async::KeyDraws::Ticket& ticket, KeyDraw& draw,
+                      const host::HostLink& host) {
+    if (!ticket.current()) return;
+    const auto face = draw.compose();
+    if (!face) return;
+    const std::string& context = ticket.context();
     ticket.send_if_current([&] {
         if (face->image) host.set_image(context, *face->image);
         if (face->title) host.set_title(context, *face->title);

@@ -8,48 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "actions/key_draw.hpp"
 #include "async/key_draws.hpp"
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
-
-// What one draw shows on a key, sent in this order, each only when set: the image (none inside
-// shows the action's default image), the title, the state.
-struct KeyFace {
-    std::optional<std::optional<std::string>> image{};
-    std::optional<std::string> title{};
-    std::optional<std::int32_t> state{};
-};
-
-// One draw of one key, made from what a kind read when the draw began (DrawnKey::begin_draw).
-// Each step runs only while no newer draw of the key has been asked for.
-class KeyDraw {
-public:
-    virtual ~KeyDraw() = default;
-    // Fetches what the face needs from outside (disk cache, icon host); may wait. Nothing by
-    // default.
-    virtual boost::asio::awaitable<void> fetch() { co_return; }
-    // Composes what the key shows; none leaves the key as it is.
-    virtual std::optional<KeyFace> compose() = 0;
-};
-
-// A draw that needs nothing from outside: `compose` (returning std::optional<KeyFace>) makes the
-// face from what was read.
-template <class Compose>
-std::unique_ptr<KeyDraw> draw_with(Compose compose) {
-    struct Composed final : KeyDraw {
-        explicit Composed(Compose c) : compose_(std::move(c)) {}
-        std::optional<KeyFace> compose() override { return compose_(); }
-        Compose compose_;
-    };
-    return std::make_unique<Composed>(std::move(compose));
-}
-
-// A draw that shows `face` as it is.
-std::unique_ptr<KeyDraw> draw_face(KeyFace face);
-
-// The face of a key image; none (the key keeps what it shows) when there is no image.
-std::optional<KeyFace> image_face(std::optional<std::string> image);
 
 // Which events draw the keys of a kind.
 struct DrawEvents {
@@ -61,11 +24,12 @@ struct DrawEvents {
 // The shape of every kind of key that shows data (vault, postmaster, power, metrics, farming
 // mode, pull item, loadout). A key is drawn when it appears, when its settings change and when
 // the global settings change (as the kind says), always from its newest cached settings and the
-// newest global settings, by a task of its own while it has draws to do (async::KeyDraws:
-// whatever comes while a key is drawn gives it at most one more draw, a replaced draw stops at
-// its next step, and keys are drawn side by side). The handlers only ask for draws, so
-// will_appear releases the contexts lock at once. A kind gives what a draw reads and how it
-// composes (begin_draw, KeyDraw); its presses stay its own. Called from many tasks at once.
+// newest global settings, by the kind's drawer (async::KeyDraws: one task draws the kind's keys
+// one after another while it has draws to do; whatever comes meanwhile gives each key at most one
+// more draw; a replaced draw stops at its next step; a draw that waits for the icon host is
+// parked in a task of its own, so that it holds up no other key). The handlers only ask for
+// draws, so will_appear releases the contexts lock at once. A kind gives what a draw reads and how
+// it composes (begin_draw, KeyDraw); its presses stay its own. Called from many tasks at once.
 class DrawnKey : public host::KeyAction {
 public:
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) final;
@@ -90,13 +54,22 @@ protected:
                                                 const host::HostLink& host) const = 0;
 
 private:
-    boost::asio::awaitable<void> request(const std::string& context, const host::HostLink& host);
-    // The key's drawer: draws it with `first`, then once more for as long as it was asked for
-    // meanwhile.
-    boost::asio::awaitable<void> draw_key(async::KeyDraws::Ticket first, host::HostLink host);
-    // One draw, step by step, each only while the ticket is current.
-    boost::asio::awaitable<void> draw(const async::KeyDraws::Ticket& ticket,
-                                      const host::HostLink& host);
+    // Asks for a draw of `context` from the data as it is now; starts the drawer if it does not
+    // run.
+    void request(const std::string& context, const host::HostLink& host,
+                 const boost::asio::any_io_executor& executor);
+    // The kind's drawer: draws the keys asked for, and composes the parked draws that come back,
+    // until there are none.
+    boost::asio::awaitable<void> drawer(host::HostLink host);
+    // Begins one draw: reads, fetches what is at hand and composes; parks the draw when it needs
+    // the network. Each step only while the ticket is current.
+    boost::asio::awaitable<void> draw(async::KeyDraws::Ticket ticket, const host::HostLink& host);
+    // A parked draw: fetches from the network, then goes back to the drawer.
+    boost::asio::awaitable<void> fetch_parked(async::KeyDraws::Ticket ticket,
+                                              std::unique_ptr<KeyDraw> draw, host::HostLink host);
+    // Composes a fetched draw and sends its face, while the ticket is current.
+    static void finish(const async::KeyDraws::Ticket& ticket, KeyDraw& draw,
+                       const host::HostLink& host);
 
     const char* task_;
     const DrawEvents events_;

@@ -7,11 +7,10 @@
 #include <boost/json/value_to.hpp>
 #include <utility>
 
+#include "actions/fetched_icon.hpp"
 #include "imaging/item_tile.hpp"
 #include "imaging/text_line.hpp"
 #include "imaging/utf8_prefix.hpp"
-#include "net/fetch_image.hpp"
-#include "net/icon_url.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
@@ -30,21 +29,23 @@ std::optional<LoadoutSettings> read_settings(const json::value& value) {
 // The loadout's icon tile, fetched first, and its title.
 class LoadoutDraw final : public KeyDraw {
 public:
-    explicit LoadoutDraw(LoadoutSettings settings) : settings_(std::move(settings)) {}
+    LoadoutDraw(LoadoutSettings settings, net::Icons& icons)
+        : settings_(std::move(settings)), icons_(icons), icon_(icons.url(settings_.icon)) {}
 
-    boost::asio::awaitable<void> fetch() override {
-        icon_ = co_await net::fetch_image(net::icon_url(settings_.icon));
+    boost::asio::awaitable<bool> fetch(Fetch from) override {
+        co_return co_await fetch_icon(icons_, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         KeyFace face{.image = std::optional<std::string>()};
-        if (icon_) face.image = imaging::LoadoutTile{*icon_}.compose();
+        if (icon_.bytes()) face.image = imaging::LoadoutTile{*icon_.view()}.compose();
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
 
 private:
     LoadoutSettings settings_;
-    std::optional<std::string> icon_;
+    net::Icons& icons_;
+    FetchedIcon icon_;
 };
 
 }  // namespace
@@ -90,7 +91,7 @@ std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const jso
                                                    const host::HostLink&) const {
     auto read = read_settings(settings);
     if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
-    return std::make_unique<LoadoutDraw>(std::move(*read));
+    return std::make_unique<LoadoutDraw>(std::move(*read), icons_);
 }
 
 boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
@@ -46,8 +47,10 @@ public:
 
     // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
     // key shows comes from the global settings.
-    explicit LoadoutAction(shared::PendingSelections& pending)
-        : DrawnKey("loadout draw", {.global_settings = false}), pending_(pending) {}
+    // The keys fetch their icons from `icons` and note a pick request in `pending`; both outlive
+    // this action.
+    LoadoutAction(net::Icons& icons, shared::PendingSelections& pending)
+        : DrawnKey("loadout draw", {.global_settings = false}), icons_(icons), pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
@@ -68,6 +71,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
+    net::Icons& icons_;
     shared::PendingSelections& pending_;
 };
 

@@ -1,5 +1,6 @@
 #include "actions/metrics.hpp"
 
+#include "actions/fetched_icon.hpp"
 #include "actions/vault.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/data_url.hpp"
@@ -8,8 +9,6 @@
 #include "imaging/key_canvas.hpp"
 #include "imaging/surface.hpp"
 #include "imaging/text_line.hpp"
-#include "net/fetch_image.hpp"
-#include "net/icon_url.hpp"
 #include "parse/json_fields.hpp"
 
 namespace plugin::actions {
@@ -130,18 +129,21 @@ const imaging::Image& battle_pass_shadow() {
 // The battle pass over its artifact icon, which is fetched first.
 class BattlePassDraw final : public KeyDraw {
 public:
-    BattlePassDraw(std::string url, std::int32_t figure) : url_(std::move(url)), figure_(figure) {}
+    BattlePassDraw(std::string url, std::int32_t figure, net::Icons& icons)
+        : icons_(icons), icon_(std::move(url)), figure_(figure) {}
 
-    boost::asio::awaitable<void> fetch() override { icon_ = co_await net::fetch_image(url_); }
+    boost::asio::awaitable<bool> fetch(Fetch from) override {
+        co_return co_await fetch_icon(icons_, from, icon_);
+    }
     std::optional<KeyFace> compose() override {
-        if (!icon_) return std::nullopt;
-        return image_face(battle_pass_image(*icon_, figure_));
+        if (!icon_.bytes()) return std::nullopt;
+        return image_face(battle_pass_image(*icon_.view(), figure_));
     }
 
 private:
-    std::string url_;
+    net::Icons& icons_;
+    FetchedIcon icon_;
     std::int32_t figure_;
-    std::optional<std::string> icon_;
 };
 
 }  // namespace
@@ -180,9 +182,9 @@ std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const jso
         return draw_with(
             [which = *which, figure] { return image_face(metric_image(which, figure)); });
     }
-    auto url = net::icon_url(metrics->artifact_icon);
+    auto url = icons_.url(metrics->artifact_icon);
     if (!url) return nullptr;
-    return std::make_unique<BattlePassDraw>(std::move(*url), figure);
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure, icons_);
 }
 
 }  // namespace plugin::actions

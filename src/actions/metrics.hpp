@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "net/icons.hpp"
 
 namespace plugin::actions {
 
@@ -75,7 +76,9 @@ class MetricsAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
-    MetricsAction() : DrawnKey("metrics draw", {.uncached_keys = true}) {}
+    // A battle-pass key fetches its artifact icon from `icons`, which outlives this action.
+    explicit MetricsAction(net::Icons& icons)
+        : DrawnKey("metrics draw", {.uncached_keys = true}), icons_(icons) {}
     std::string_view uuid() const override { return action_uuid; }
 
 private:
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
+
+    net::Icons& icons_;
 };
 
 }  // namespace plugin::actions

@@ -6,13 +6,11 @@
 #include <boost/json/value_to.hpp>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "actions/fetched_icon.hpp"
 #include "imaging/item_tile.hpp"
-#include "net/fetch_image.hpp"
-#include "net/icon_url.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
 
@@ -28,36 +26,46 @@ std::optional<shared::PullItemSettings> read_settings(const json::value& value) 
     return std::move(*settings);
 }
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& bytes) {
-    if (!bytes) return std::nullopt;
-    return std::string_view(*bytes);
-}
-
-// The tile of an item with an icon: its three images fetched at once, then whether it is at hand.
+// The tile of an item with an icon: its three images (those not at hand downloaded at once),
+// then whether the item is at hand.
 class ItemDraw final : public KeyDraw {
 public:
-    ItemDraw(shared::PullItemSettings settings, bool grey_mode, shared::EquippedItems& equipped)
-        : settings_(std::move(settings)), grey_mode_(grey_mode), equipped_(equipped) {}
+    ItemDraw(shared::PullItemSettings settings, bool grey_mode, net::Icons& icons,
+             shared::EquippedItems& equipped)
+        : settings_(std::move(settings)),
+          grey_mode_(grey_mode),
+          icons_(icons),
+          equipped_(equipped),
+          icon_(icons.url(settings_.icon)),
+          overlay_(icons.url(settings_.overlay)),
+          element_(icons.url(settings_.element)) {}
 
-    boost::asio::awaitable<void> fetch() override {
-        std::tie(icon_, overlay_, element_) =
-            co_await (net::fetch_image(net::icon_url(settings_.icon)) &&
-                      net::fetch_image(net::icon_url(settings_.overlay)) &&
-                      net::fetch_image(net::icon_url(settings_.element)));
-        if (!icon_) co_return;
+    boost::asio::awaitable<bool> fetch(Fetch from) override {
+        if (from == Fetch::at_hand) {
+            // Each is looked up, so that the download fetches only the missing ones.
+            const bool icon = icon_.take_at_hand(icons_);
+            const bool overlay = overlay_.take_at_hand(icons_);
+            const bool element = element_.take_at_hand(icons_);
+            if (!(icon && overlay && element)) co_return false;
+        } else {
+            co_await (icon_.download(icons_) && overlay_.download(icons_) &&
+                      element_.download(icons_));
+        }
+        if (!icon_.bytes()) co_return true;
         if (settings_.inventory.value_or(false)) {
             at_hand_ = true;
-            co_return;
+            co_return true;
         }
         at_hand_ = co_await shared::is_equipped(equipped_, *settings_.item);
+        co_return true;
     }
 
     std::optional<KeyFace> compose() override {
-        if (!icon_) return KeyFace{.image = std::optional<std::string>()};
+        if (!icon_.bytes()) return KeyFace{.image = std::optional<std::string>()};
         const imaging::ItemTile tile{
-            .icon = *icon_,
-            .overlay = view_of(overlay_),
-            .element = view_of(element_),
+            .icon = *icon_.view(),
+            .overlay = overlay_.view(),
+            .element = element_.view(),
             .exotic = settings_.is_exotic.value_or(false),
             .at_hand = at_hand_,
             .grey_mode = grey_mode_,
@@ -68,8 +76,9 @@ public:
 private:
     shared::PullItemSettings settings_;
     bool grey_mode_;
+    net::Icons& icons_;
     shared::EquippedItems& equipped_;
-    std::optional<std::string> icon_, overlay_, element_;
+    FetchedIcon icon_, overlay_, element_;
     bool at_hand_ = false;
 };
 
@@ -98,7 +107,7 @@ std::unique_ptr<KeyDraw> PullItemAction::begin_draw(const std::string&, const js
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = link.global_member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
-    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, equipped_);
+    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, icons_, equipped_);
 }
 
 boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {

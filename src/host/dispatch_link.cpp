@@ -72,6 +72,7 @@ void DispatchLink::take_settings(const HostEvent& event) const {
     }
     entry.value = event.settings();
     entry.sequence = event.sequence;
+    state_->data_changed();
 }
 
 void DispatchLink::store_settings(const std::string& context, json::value settings) const {
@@ -79,16 +80,20 @@ void DispatchLink::store_settings(const std::string& context, json::value settin
     SettingsEntry& entry = state_->settings[context];
     entry.value = std::move(settings);
     entry.sequence = state_->next_sequence();
+    state_->data_changed();
 }
 
 void DispatchLink::merge_global_settings(const json::object& settings) const {
     {
         std::lock_guard lock(state_->global_mutex);
+        bool changed = false;
         for (const auto& [key, value] : settings) {
             const std::string name(key);
             if (state_->written.contains(name)) continue;
             state_->set_member(name, value, member_size(key, value));
+            changed = true;
         }
+        if (changed) state_->data_changed();
     }
     state_->global_loaded.open();
 }

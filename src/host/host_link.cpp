@@ -67,6 +67,7 @@ void HostLink::set_settings(std::string_view context, const json::value& setting
     SettingsEntry& entry = state_->settings[std::string(context)];
     entry.value = settings;
     entry.sequence = state_->next_sequence();
+    state_->data_changed();
     // An unsent write of the key is replaced, and the read after it answers for both.
     const std::string key(context);
     const auto pushed = state_->commands->push_followed(
@@ -117,6 +118,7 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
         state->set_member(name, std::move(value), sizes[i++]);
         state->written.insert(name);
     }
+    state->data_changed();
     // The document is serialized when the writer takes it: one unsent setGlobalSettings carries
     // every write made until then.
     auto make = [weak = std::weak_ptr<LinkState>(state)]() -> std::optional<std::string> {
@@ -172,6 +174,10 @@ void HostLink::send_to_companion(std::string text) const {
 boost::asio::awaitable<void> HostLink::global_settings_loaded() const {
     auto state = state_;  // keeps the latch alive while this waits
     co_await state->global_loaded.wait();
+}
+
+std::uint64_t HostLink::data_version() const {
+    return state_->data_version.load();
 }
 
 }  // namespace plugin::host

@@ -107,6 +107,10 @@ public:
     // Waits until the host's global settings have been merged for the first time.
     boost::asio::awaitable<void> global_settings_loaded() const;
 
+    // The count of changes made to the settings caches and the global settings cache so far.
+    // What is read from the caches after this call holds at least those changes.
+    std::uint64_t data_version() const;
+
 private:
     friend class DispatchLink;
     void queue_command(std::string frame) const;

@@ -52,6 +52,10 @@ struct LinkState {
     const std::shared_ptr<CompanionQueue> companion;
     const std::shared_ptr<const async::Clock> clock;
     std::atomic<std::uint64_t> sequence{0};
+    // Counts the changes of the settings caches and the global settings cache, each counted
+    // after it is made, under its mutex: data read after the count was read holds every change
+    // counted so far.
+    std::atomic<std::uint64_t> data_version{0};
 
     async::AsyncRwLock contexts_lock;                                      // taken exclusively only
     std::map<std::string, std::vector<std::string>, std::less<>> visible;  // contexts_lock
@@ -73,6 +77,8 @@ struct LinkState {
 
     // The next number of the sequence shared by arrivals and the plugin's own writes.
     std::uint64_t next_sequence() { return ++sequence; }
+    // Counts a change of the cached data; caller holds the mutex of what changed.
+    void data_changed() { ++data_version; }
 
     // Sets the global member `key` to `value`, of `bytes` serialized. Caller holds global_mutex.
     void set_member(const std::string& key, boost::json::value value, std::size_t bytes);

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "actions/all_actions.hpp"
+#include "async/clock.hpp"
 #include "files/fatal.hpp"
 #include "files/log_file.hpp"
 #include "files/write_line.hpp"
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
+#include "net/icon_url.hpp"
 #include "platform/arguments.hpp"
 #include "platform/end_process.hpp"
 #include "platform/process_setup.hpp"
@@ -59,9 +61,12 @@ int main(int argc, char** argv) {
     }
 
     auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
-    // Never destroyed: worker threads may still use it while the process exits.
+    // Never destroyed: worker threads may still use them while the process exits.
     static auto* const state = new shared::PluginState();
-    const host::ActionRegistry registry = actions::make_action_registry(*state);
+    static const auto* const clock = new async::SteadyClock();
+    static auto* const caches =
+        new actions::KeyCaches(net::configured_icon_host(), "cache", *clock);
+    const host::ActionRegistry registry = actions::make_action_registry(*state, *caches);
 
     const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
     const std::vector<std::string_view> argument_views(arguments.begin(), arguments.end());

@@ -17,8 +17,9 @@ namespace plugin::net {
 // answer or failure gives nothing, stores nothing and is recorded in `failures`. Never throws
 // for network or cache failures. Concurrent fetches, also of one URL, are not merged. `cache`
 // and `failures` must outlive the call; any thread.
-boost::asio::awaitable<std::optional<std::string>> fetch_image(
-    std::optional<std::string> url, ImageCache& cache = image_cache(), DownloadLimits limits = {},
-    RecentFailures& failures = recent_failures());
+boost::asio::awaitable<std::optional<std::string>> fetch_image(std::optional<std::string> url,
+                                                               ImageCache& cache,
+                                                               DownloadLimits limits,
+                                                               RecentFailures& failures);
 
 }  // namespace plugin::net

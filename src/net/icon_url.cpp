@@ -8,13 +8,9 @@
 
 namespace plugin::net {
 
-const std::string& icon_host_base() {
-    static const std::string base = [] {
-        const auto configured = platform::environment_value("VORN_ICON_HOST");
-        return choose_icon_host_base(configured ? configured->c_str() : nullptr,
-                                     VORN_ICON_HOST_BUILD);
-    }();
-    return base;
+std::string configured_icon_host() {
+    const auto configured = platform::environment_value("VORN_ICON_HOST");
+    return choose_icon_host_base(configured ? configured->c_str() : nullptr, VORN_ICON_HOST_BUILD);
 }
 
 std::string choose_icon_host_base(const char* from_environment, std::string_view from_build) {
@@ -29,10 +25,6 @@ std::optional<std::string> icon_url(std::string_view base, std::optional<std::st
     url.reserve(base.size() + path->size());
     url.append(base).append(*path);
     return url;
-}
-
-std::optional<std::string> icon_url(std::optional<std::string_view> path) {
-    return icon_url(icon_host_base(), path);
 }
 
 }  // namespace plugin::net

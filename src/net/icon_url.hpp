@@ -7,21 +7,17 @@
 namespace plugin::net {
 
 // `IconHostBase`: scheme and host of the game's web host ("https://" and a host name, no
-// trailing slash). The environment variable VORN_ICON_HOST, when set and not empty, overrides
-// the build's value; it is read on the first call and kept for the life of the process. Any
-// thread.
-const std::string& icon_host_base();
+// trailing slash), as the run is set up: the environment variable VORN_ICON_HOST when set and not
+// empty, else the build's value. Read at each call; the plugin reads it once, at start.
+std::string configured_icon_host();
 
-// The choice `icon_host_base` makes, given the environment's value (null when unset) and the
-// build's value.
+// The choice `configured_icon_host` makes, given the environment's value (null when unset) and
+// the build's value.
 std::string choose_icon_host_base(const char* from_environment, std::string_view from_build);
 
 // The icon URL of an icon path: `base` immediately followed by the path, unchanged. No path
 // gives no URL, and neither does a path that does not begin with "/" (appended, it could name
 // another host: "@evil.example/x.png").
 std::optional<std::string> icon_url(std::string_view base, std::optional<std::string_view> path);
-
-// `icon_url` on `icon_host_base()`. Any thread.
-std::optional<std::string> icon_url(std::optional<std::string_view> path);
 
 }  // namespace plugin::net

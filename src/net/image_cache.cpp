@@ -187,9 +187,4 @@ bool ImageCache::store(std::string_view key, std::string_view bytes) const {
     return true;
 }
 
-ImageCache& image_cache() {
-    static ImageCache cache;
-    return cache;
-}
-
 }  // namespace plugin::net

@@ -40,7 +40,4 @@ private:
     mutable std::once_flag swept_;
 };
 
-// The process-wide cache in "./cache", relative to the working directory (the plugin folder).
-ImageCache& image_cache();
-
 }  // namespace plugin::net

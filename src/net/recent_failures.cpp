@@ -38,10 +38,4 @@ std::size_t RecentFailures::size() const {
     return failed_.size();
 }
 
-RecentFailures& recent_failures() {
-    static const async::SteadyClock clock;
-    static RecentFailures table(clock);
-    return table;
-}
-
 }  // namespace plugin::net

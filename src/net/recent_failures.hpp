@@ -36,7 +36,4 @@ private:
     std::unordered_map<std::size_t, async::Clock::time_point> failed_;  // URL hash → when it failed
 };
 
-// The process-wide table of `fetch_image`, on the machine's steady clock.
-RecentFailures& recent_failures();
-
 }  // namespace plugin::net

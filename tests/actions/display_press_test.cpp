@@ -75,7 +75,9 @@ TEST(DisplayPresses, SendExactlyTheirRequests) {
     actions::VaultAction vault;
     actions::PostmasterAction postmaster;
     actions::PowerAction power;
-    actions::MetricsAction metrics;
+    test::ManualClock clock;
+    net::Icons icons("https://icons.invalid", "unused-cache", clock);
+    actions::MetricsAction metrics(icons);
     actions::FarmingModeAction farming;
     using host::EventKind;
     struct Case {

@@ -32,8 +32,9 @@ const auto rethrow = [](std::exception_ptr e) {
     if (e) std::rethrow_exception(e);
 };
 
-// A kind whose draws fetch for 100 ms on the manual clock and show "<settings n>/<global g>";
-// it counts the steps each key's draws took.
+// A kind whose draws fetch from the network for 100 ms on the manual clock (but those of keys
+// whose settings hold "at hand") and show "<settings n>/<global g>"; it counts the steps each
+// key's draws took.
 class Counted final : public actions::DrawnKey {
 public:
     explicit Counted(std::shared_ptr<test::ManualClock> clock)
@@ -57,18 +58,23 @@ private:
         struct Draw final : actions::KeyDraw {
             const Counted& kind;
             std::string context, face;
-            Draw(const Counted& k, std::string c, std::string f)
-                : kind(k), context(std::move(c)), face(std::move(f)) {}
-            asio::awaitable<void> fetch() override {
+            bool at_hand;
+            Draw(const Counted& k, std::string c, std::string f, bool h)
+                : kind(k), context(std::move(c)), face(std::move(f)), at_hand(h) {}
+            asio::awaitable<bool> fetch(actions::Fetch from) override {
+                if (at_hand) co_return true;
+                if (from == actions::Fetch::at_hand) co_return false;
                 ++kind.steps[context].fetched;
                 co_await kind.clock_->sleep_until(kind.clock_->now() + 100ms);
+                co_return true;
             }
             std::optional<actions::KeyFace> compose() override {
                 ++kind.steps[context].composed;
                 return actions::KeyFace{.image = "data:" + face};
             }
         };
-        return std::make_unique<Draw>(*this, context, std::move(face));
+        const bool at_hand = settings.as_object().contains("at hand");
+        return std::make_unique<Draw>(*this, context, std::move(face), at_hand);
     }
 
     std::shared_ptr<test::ManualClock> clock_;
@@ -111,12 +117,13 @@ protected:
         }
         return out;
     }
-    static json::value key(const char* event, const char* context, int n,
-                           const char* action = "counted") {
+    static json::value key(const char* event, const char* context, int n, bool at_hand = false) {
+        json::object settings{{"n", n}};
+        if (at_hand) settings["at hand"] = true;
         return {{"event", event},
-                {"action", action},
+                {"action", "counted"},
                 {"context", context},
-                {"payload", {{"settings", {{"n", n}}}}}};
+                {"payload", {{"settings", std::move(settings)}}}};
     }
     static json::value global(int g) {
         return {{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", {{"g", g}}}}}};
@@ -158,6 +165,41 @@ TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
     }
     EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{
                             {"A", {"data:1/5"}}, {"B", {"data:1/5"}}, {"C", {"data:1/5"}}}));
+}
+
+TEST_F(DrawnKeys, AKeyWaitingForTheNetworkHoldsUpNoOtherKeyOfItsKind) {
+    dispatch(global(0));
+    dispatch(key("willAppear", "SLOW", 1));
+    dispatch(key("willAppear", "A", 1, true));
+    dispatch(key("willAppear", "B", 1, true));
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"A", {"data:1/0"}},
+                                                                         {"B", {"data:1/0"}}}));
+    dispatch(global(1));
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"A", {"data:1/1"}},
+                                                                         {"B", {"data:1/1"}}}));
+    advance(100ms);
+    advance(100ms);
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"SLOW", {"data:1/1"}}}));
+    EXPECT_EQ(kind->steps["SLOW"].composed, 1);
+}
+
+TEST_F(DrawnKeys, AnEchoOfDataTheDrawInProgressHasReadGivesNoSecondDraw) {
+    // The key appears and its draw waits for the network; an echo whose data that draw read
+    // already (a document equal to the cache's changes nothing) asks for no second draw, one of
+    // newer data does.
+    dispatch(global(0));
+    dispatch(key("willAppear", "K", 1));
+    dispatch({{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", json::object{}}}}});
+    advance(100ms);
+    EXPECT_EQ(kind->steps["K"].read, 1);
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"K", {"data:1/0"}}}));
+    dispatch(key("willAppear", "L", 1));
+    dispatch(global(1));
+    advance(100ms);
+    advance(100ms);
+    EXPECT_EQ(kind->steps["L"].read, 2);
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"L", {"data:1/1"}},
+                                                                         {"K", {"data:1/1"}}}));
 }
 
 TEST_F(DrawnKeys, TheNewestSettingsAreDrawnAndNoOlderImageComesAfterThem) {

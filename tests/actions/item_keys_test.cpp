@@ -15,6 +15,7 @@
 #include "imaging/text_line.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/manual_clock.hpp"
+#include "support/temp_dir.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -34,8 +35,11 @@ struct Keys {
         std::make_shared<host::CompanionQueue>(io.get_executor());
     host::HostLink link{"PLUGIN", commands, companion, std::make_shared<test::ManualClock>()};
     shared::PluginState state;
-    actions::PullItemAction pull_item{state.equipped_items, state.pending_selections};
-    actions::LoadoutAction loadout{state.pending_selections};
+    test::ManualClock clock;
+    test::TempDir folder;
+    net::Icons icons{"https://icons.invalid", folder.path() / "cache", clock};
+    actions::PullItemAction pull_item{icons, state.equipped_items, state.pending_selections};
+    actions::LoadoutAction loadout{icons, state.pending_selections};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;

@@ -84,6 +84,26 @@ protected:
             ADD_FAILURE() << "no image for " << context;
     }
 
+    // How many of the images sent so far for `context` match `golden`, before the first that
+    // matches `until` (all of them when none does); and how many there are in that stretch.
+    std::pair<std::size_t, std::size_t> images_matching(std::string_view context,
+                                                        const std::string& golden,
+                                                        const std::string& until = {}) {
+        std::size_t matching = 0, all = 0;
+        for (const auto& text : host_.frames()) {
+            const auto v = json::parse(text);
+            const auto* e = v.as_object().if_contains("event");
+            const auto* c = v.as_object().if_contains("context");
+            if (!e || !c || *e != "setImage" || *c != json::string(context)) continue;
+            const auto image = decoded_image(v);
+            if (!image) continue;
+            if (!until.empty() && plugin::test::matches_golden(image->surface(), until)) break;
+            ++all;
+            if (plugin::test::matches_golden(image->surface(), golden)) ++matching;
+        }
+        return {matching, all};
+    }
+
     // Frames of `event` sent so far for `context`.
     std::size_t count(std::string_view event, std::string_view context) const {
         std::size_t n = 0;
@@ -150,7 +170,9 @@ TEST_F(DisplayKeys, VaultKeysFollowTheGlobalSettings) {
     expect_image("SHARDS", "vault_shards");
     settle();
 
-    // A record that does not fit draws nothing; the keys keep their images.
+    // A record that does not fit draws nothing; the keys keep their images: until the next
+    // figures, every image of the key is one of the first figures (a key that appeared while
+    // they arrived may have drawn them once more).
     for (const char* bad : {
              R"({"vault":{"vault":1,"glimmer":2,"shards":3}})",
              R"({"vault":{"vault":2147483648,"glimmer":2,"shards":3,"brightDust":4}})",
@@ -160,10 +182,12 @@ TEST_F(DisplayKeys, VaultKeysFollowTheGlobalSettings) {
          }) {
         global(bad);
         settle();
-        EXPECT_EQ(count("setImage", "DEFAULT"), 2u) << bad;
     }
     global(R"({"vault":{"vault":0,"glimmer":0,"shards":0,"brightDust":0}})");
     expect_image("DEFAULT", "vault_zero");
+    const auto [kept, before_zero] = images_matching("DEFAULT", "vault_default", "vault_zero");
+    EXPECT_EQ(kept, before_zero);
+    EXPECT_GE(before_zero, 2u);
 
     // Presses do nothing.
     host_.send(host_event::key_down(vault, "DEFAULT"));
@@ -396,7 +420,11 @@ TEST_F(MetricsKeys, EveryMetricOnItsBackground) {
     host_.send(host_event::key_down(metrics, "DEFAULT"));
     host_.send(host_event::key_up(metrics, "DEFAULT"));
     expect_still_serving();
-    EXPECT_EQ(count("setImage", "DEFAULT"), 2u);
+    // Every image of the key shows the first figures (once more, maybe, for a key that
+    // appeared while they arrived).
+    const auto [kept, images] = images_matching("DEFAULT", "metrics_vanguard");
+    EXPECT_EQ(kept, images);
+    EXPECT_GE(images, 2u);
     EXPECT_EQ(count("showOk", "DEFAULT"), 0u);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/https_get.hpp"
+#include "net/icons.hpp"
 #include "net/image_cache.hpp"
 #include "support/icon_server.hpp"
 #include "support/manual_clock.hpp"
@@ -227,6 +228,41 @@ TEST_F(FetchImage, AUrlThatJustFailedIsNotTriedAgainForHalfAMinute) {
     EXPECT_TRUE(failures.failed_lately(unreachable));
 }
 
+// What a draw finds without the network tells it whether it must wait for a download.
+TEST_F(FetchImage, TheIconsOfARunTellWhatIsAtHandAndWhatMustBeDownloaded) {
+    plugin::test::ManualClock clock;
+    Icons icons(server_.base_url(), dir_ / "icons", clock, with_deadline(2s));
+    server_.set_route("/a.png", IconRoute::ok(icon_bytes()));
+    server_.set_route("/gone.png", IconRoute::answer(404));
+    auto run = [&](std::optional<std::string> url) {
+        asio::io_context io;
+        std::optional<std::string> bytes;
+        asio::co_spawn(io, icons.fetch(std::move(url)),
+                       [&](std::exception_ptr e, std::optional<std::string> b) {
+                           if (e) std::rethrow_exception(e);
+                           bytes = std::move(b);
+                       });
+        io.run();
+        return bytes;
+    };
+    const auto a = icons.url("/a.png"), gone = icons.url("/gone.png");
+    EXPECT_FALSE(icons.at_hand(std::nullopt).download);
+    EXPECT_FALSE(icons.at_hand(std::nullopt).bytes);
+    EXPECT_TRUE(icons.at_hand(a).download);
+    EXPECT_TRUE(icons.at_hand(gone).download);
+    EXPECT_EQ(server_.requests(), 0u) << "looking is not fetching";
+
+    EXPECT_EQ(run(a), icon_bytes());
+    EXPECT_EQ(run(gone), std::nullopt);
+    EXPECT_EQ(icons.at_hand(a).bytes, icon_bytes());
+    EXPECT_FALSE(icons.at_hand(a).download);
+    EXPECT_FALSE(icons.at_hand(gone).download) << "failed lately: nothing to be had";
+    EXPECT_FALSE(icons.at_hand(gone).bytes);
+    clock.advance(31s);
+    EXPECT_TRUE(icons.at_hand(gone).download);
+    EXPECT_EQ(server_.requests(), 2u);
+}
+
 TEST(RecentFailures, HoldsABoundedNumberOfUrlsForTheirTime) {
     plugin::test::ManualClock clock;
     RecentFailures failures(clock, 30s, 3);
@@ -296,10 +332,12 @@ TEST_F(FetchImage, ConcurrentFetchesOfOneUrlAllGetTheBytesAndLeaveOneEntry) {
     const auto url = server_.url("/a.png");
     constexpr int fetches = 8;
     asio::thread_pool pool(4);
+    const plugin::async::SteadyClock clock;
+    RecentFailures failures(clock);
     std::vector<std::future<std::optional<std::string>>> results;
     for (int i = 0; i < fetches; ++i) {
-        results.push_back(
-            asio::co_spawn(asio::make_strand(pool), fetch_image(url, cache_), asio::use_future));
+        results.push_back(asio::co_spawn(asio::make_strand(pool),
+                                         fetch_image(url, cache_, {}, failures), asio::use_future));
     }
     for (auto& r : results) EXPECT_EQ(r.get(), icon_bytes());
     pool.join();

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "async/clock.hpp"
+#include "net/icons.hpp"
 
 using namespace plugin::net;
 
@@ -53,34 +57,23 @@ TEST(IconUrl, TheEnvironmentOverridesTheBuildValueUnlessEmpty) {
     }
 }
 
-TEST(IconUrl, UsesTheProcessIconHostBase) {
-    EXPECT_EQ(icon_url("/a.png"), icon_host_base() + "/a.png");
-    EXPECT_EQ(icon_url(std::nullopt), std::nullopt);
-    EXPECT_EQ(icon_url("a.png"), std::nullopt);
+TEST(IconUrl, TheRunsSettingIsTheEnvironmentsValueOrElseTheBuilds) {
+    ::unsetenv("VORN_ICON_HOST");
+    EXPECT_EQ(configured_icon_host(), VORN_ICON_HOST_BUILD);
+    ::setenv("VORN_ICON_HOST", "https://localhost:8443", 1);
+    EXPECT_EQ(configured_icon_host(), "https://localhost:8443");
+    ::setenv("VORN_ICON_HOST", "", 1);
+    EXPECT_EQ(configured_icon_host(), VORN_ICON_HOST_BUILD);
+    ::unsetenv("VORN_ICON_HOST");
 }
 
-// The base is read on the first use in a process, so these run in a fresh child process each.
-TEST(IconUrlDeathTest, TheBuildValueIsTheBaseWithoutTheEnvironment) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::unsetenv("VORN_ICON_HOST");
-            std::exit(icon_host_base() == VORN_ICON_HOST_BUILD ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-}
-
-TEST(IconUrlDeathTest, TheEnvironmentIsReadOnceAtFirstUse) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::setenv("VORN_ICON_HOST", "https://localhost:8443", 1);
-            const bool first = icon_url("/x.png") == "https://localhost:8443/x.png";
-            ::setenv("VORN_ICON_HOST", "https://other.example", 1);
-            const bool kept = icon_host_base() == "https://localhost:8443";
-            std::exit(first && kept ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+TEST(IconUrl, TheIconsOfARunUseTheBaseTheyWereMadeWith) {
+    const plugin::async::SteadyClock clock;
+    Icons icons("https://icons.example", "unused-cache", clock);
+    EXPECT_EQ(icons.url("/a.png"), "https://icons.example/a.png");
+    EXPECT_EQ(icons.url(std::nullopt), std::nullopt);
+    EXPECT_EQ(icons.url("a.png"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists("unused-cache")) << "made before anything is stored";
 }
 
 }  // namespace

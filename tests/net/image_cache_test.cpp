@@ -284,9 +284,8 @@ TEST(ImageCache, TheFirstUseRemovesTemporaryFilesLeftBehindOverAMinuteAgo) {
     }
 }
 
-TEST(ImageCache, TheProcessCacheIsCacheInTheWorkingDirectory) {
-    EXPECT_EQ(image_cache().directory(), fs::path("cache"));
-    EXPECT_EQ(&image_cache(), &image_cache());
+TEST(ImageCache, ByDefaultItIsCacheInTheWorkingDirectory) {
+    EXPECT_EQ(ImageCache().directory(), fs::path("cache"));
 }
 
 }  // namespace
