@@ -9,6 +9,7 @@
 
 #include "imaging/base64.hpp"
 #include "imaging/data_url.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/draw_image.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/item_tile.hpp"
@@ -18,6 +19,9 @@
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 
@@ -31,10 +35,11 @@ const bool in_plugin_folder = [] {
 void BM_DisplayKey(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
-        imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/vault/Vault.png");
+        imaging::KeyCanvas canvas =
+            imaging::new_canvas_from_file(drawing, "./images/vault/Vault.png");
         const imaging::TextLine line = imaging::make_text("1,234,567", canvas.typeface, 28);
         imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
-        const auto url = imaging::to_data_url(canvas.surface.get());
+        const auto url = imaging::to_data_url(drawing.encoders, canvas.surface.get());
         size = url->size();
         benchmark::DoNotOptimize(url);
     }
@@ -48,14 +53,14 @@ void BM_ItemTile(benchmark::State& state) {
     const std::string overlay = test::png_bytes(test::band_overlay(96));
     const std::string element = test::png_bytes(test::disc(24));
     const imaging::ItemTile tile{icon, overlay, element, false, false, true};
-    for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
+    for (auto _ : state) benchmark::DoNotOptimize(tile.compose(drawing));
 }
 BENCHMARK(BM_ItemTile);
 
 void BM_LoadoutTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
     const imaging::LoadoutTile tile{icon};
-    for (auto _ : state) benchmark::DoNotOptimize(tile.compose());
+    for (auto _ : state) benchmark::DoNotOptimize(tile.compose(drawing));
 }
 BENCHMARK(BM_LoadoutTile);
 
@@ -65,12 +70,13 @@ BENCHMARK(BM_LoadoutTile);
 void BM_PngBase64(benchmark::State& state) {
     imaging::KeyCanvas canvas = [&] {
         if (state.range(0) == 0) {
-            imaging::KeyCanvas key = imaging::new_canvas_from_file("./images/metrics/Gunsmith.png");
+            imaging::KeyCanvas key =
+                imaging::new_canvas_from_file(drawing, "./images/metrics/Gunsmith.png");
             const imaging::TextLine line = imaging::make_text("1,234,567", key.typeface, 28);
             imaging::draw_text(key, line, imaging::center_x(line.width), 120, key.paint);
             return key;
         }
-        imaging::KeyCanvas tile = imaging::new_item_canvas();
+        imaging::KeyCanvas tile = imaging::new_item_canvas(drawing);
         const auto icon = imaging::decode_image(test::jpeg_bytes(test::photo_icon(96)));
         imaging::draw_image(tile, *icon, imaging::Rect{3, 3, 93, 93}, tile.paint);
         return tile;
@@ -79,7 +85,7 @@ void BM_PngBase64(benchmark::State& state) {
                                       static_cast<imaging::PngFilter>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto url = imaging::to_data_url(canvas.surface.get(), options);
+        const auto url = imaging::to_data_url(drawing.encoders, canvas.surface.get(), options);
         size = url->size();
         benchmark::DoNotOptimize(url);
     }

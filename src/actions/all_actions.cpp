@@ -25,16 +25,16 @@ host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches&
     registry.register_action(std::make_shared<AppAction>());
     registry.register_action(std::make_shared<SearchAction>());
     registry.register_action(std::make_shared<RandomizeAction>());
-    registry.register_action(std::make_shared<VaultAction>());
-    registry.register_action(std::make_shared<MetricsAction>(caches.icons));
+    registry.register_action(std::make_shared<VaultAction>(caches.drawing));
+    registry.register_action(std::make_shared<MetricsAction>(caches.drawing, caches.icons));
     registry.register_action(std::make_shared<FarmingModeAction>());
-    registry.register_action(std::make_shared<PullItemAction>(caches.icons, state.equipped_items,
-                                                              state.pending_selections));
+    registry.register_action(std::make_shared<PullItemAction>(
+        caches.drawing, caches.icons, state.equipped_items, state.pending_selections));
     registry.register_action(
-        std::make_shared<LoadoutAction>(caches.icons, state.pending_selections));
-    registry.register_action(std::make_shared<PostmasterAction>());
+        std::make_shared<LoadoutAction>(caches.drawing, caches.icons, state.pending_selections));
+    registry.register_action(std::make_shared<PostmasterAction>(caches.drawing));
     registry.register_action(std::make_shared<RotationAction>());
-    registry.register_action(std::make_shared<PowerAction>());
+    registry.register_action(std::make_shared<PowerAction>(caches.drawing));
     registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
     registry.register_action(std::make_shared<PageAction>());
     return registry;

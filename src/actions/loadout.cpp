@@ -29,21 +29,25 @@ std::optional<LoadoutSettings> read_settings(const json::value& value) {
 // The loadout's icon tile, fetched first, and its title.
 class LoadoutDraw final : public KeyDraw {
 public:
-    LoadoutDraw(LoadoutSettings settings, net::Icons& icons)
-        : settings_(std::move(settings)), icons_(icons), icon_(icons.url(settings_.icon)) {}
+    LoadoutDraw(LoadoutSettings settings, imaging::DrawCaches& caches, net::Icons& icons)
+        : settings_(std::move(settings)),
+          caches_(caches),
+          icons_(icons),
+          icon_(icons.url(settings_.icon)) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(icons_, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         KeyFace face{.image = std::optional<std::string>()};
-        if (icon_.bytes()) face.image = imaging::LoadoutTile{*icon_.view()}.compose();
+        if (icon_.bytes()) face.image = imaging::LoadoutTile{*icon_.view()}.compose(caches_);
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
 
 private:
     LoadoutSettings settings_;
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
     FetchedIcon icon_;
 };
@@ -91,7 +95,7 @@ std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const jso
                                                    const host::HostLink&) const {
     auto read = read_settings(settings);
     if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
-    return std::make_unique<LoadoutDraw>(std::move(*read), icons_);
+    return std::make_unique<LoadoutDraw>(std::move(*read), caches_, icons_);
 }
 
 boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -47,10 +48,14 @@ public:
 
     // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
     // key shows comes from the global settings.
-    // The keys fetch their icons from `icons` and note a pick request in `pending`; both outlive
-    // this action.
-    LoadoutAction(net::Icons& icons, shared::PendingSelections& pending)
-        : DrawnKey("loadout draw", {.global_settings = false}), icons_(icons), pending_(pending) {}
+    // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
+    // `pending`; all outlive this action.
+    LoadoutAction(imaging::DrawCaches& caches, net::Icons& icons,
+                  shared::PendingSelections& pending)
+        : DrawnKey("loadout draw", {.global_settings = false}),
+          caches_(caches),
+          icons_(icons),
+          pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
@@ -71,6 +76,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
     shared::PendingSelections& pending_;
 };

@@ -64,13 +64,14 @@ constexpr float centred = -1;
 
 }  // namespace
 
-std::optional<std::string> power_image(const MaxPower& power, PowerType view) {
+std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+                                       PowerType view) {
     const bool needs_total = view == PowerType::all || view == PowerType::total;
     const bool needs_base = view == PowerType::all || view == PowerType::base;
     if ((needs_total && power.total.empty()) || (needs_base && power.base.empty())) {
         return std::nullopt;
     }
-    auto canvas = imaging::new_canvas_from_file(background(view));
+    auto canvas = imaging::new_canvas_from_file(caches, background(view));
     switch (view) {
         case PowerType::total:
             draw_line(canvas, power.total, 28, centred, 126);
@@ -88,7 +89,7 @@ std::optional<std::string> power_image(const MaxPower& power, PowerType view) {
             draw_line(canvas, std::to_string(power.artifact), 26, 50, 80);
             break;
     }
-    return imaging::to_data_url(canvas.surface.get());
+    return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json::value& settings,
@@ -99,8 +100,9 @@ std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json:
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
-    return draw_with(
-        [power = *power, view = *view] { return image_face(power_image(power, view)); });
+    return draw_with([&caches = caches_, power = *power, view = *view] {
+        return image_face(power_image(caches, power, view));
+    });
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {

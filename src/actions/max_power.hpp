@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -42,14 +43,16 @@ std::optional<PowerType> power_type(std::string_view name);
 
 // The key image of `view` over `power`; none when a power text the view draws is empty or the
 // image cannot be encoded.
-std::optional<std::string> power_image(const MaxPower& power, PowerType view);
+std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+                                       PowerType view);
 
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
-    PowerAction() : DrawnKey("power draw") {}
+    // The keys draw with `caches`, which outlive this action.
+    explicit PowerAction(imaging::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
@@ -60,6 +63,8 @@ private:
     std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
+
+    imaging::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -129,18 +129,20 @@ const imaging::Image& battle_pass_shadow() {
 // The battle pass over its artifact icon, which is fetched first.
 class BattlePassDraw final : public KeyDraw {
 public:
-    BattlePassDraw(std::string url, std::int32_t figure, net::Icons& icons)
-        : icons_(icons), icon_(std::move(url)), figure_(figure) {}
+    BattlePassDraw(std::string url, std::int32_t figure, imaging::DrawCaches& caches,
+                   net::Icons& icons)
+        : caches_(caches), icons_(icons), icon_(std::move(url)), figure_(figure) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(icons_, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return std::nullopt;
-        return image_face(battle_pass_image(*icon_.view(), figure_));
+        return image_face(battle_pass_image(caches_, *icon_.view(), figure_));
     }
 
 private:
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
     FetchedIcon icon_;
     std::int32_t figure_;
@@ -148,17 +150,19 @@ private:
 
 }  // namespace
 
-std::optional<std::string> metric_image(Metric which, std::int32_t figure) {
-    auto canvas = imaging::new_canvas(background(which), std::nullopt, 144);
+std::optional<std::string> metric_image(imaging::DrawCaches& caches, Metric which,
+                                        std::int32_t figure) {
+    auto canvas = imaging::new_canvas(caches, background(which), std::nullopt, 144);
     draw_figure(canvas, figure);
-    return imaging::to_data_url(canvas.surface.get());
+    return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t figure) {
+std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::string_view icon,
+                                             std::int32_t figure) {
     // An icon that does not decode would leave the key without background: keep the old image.
     const auto background = imaging::decode_image(icon);
     if (!background) return std::nullopt;
-    auto canvas = imaging::new_canvas(*background, 144);
+    auto canvas = imaging::new_canvas(caches, *background, 144);
     // Drawing only reads the kept shadow: draws on several threads share it.
     const auto& shadow = battle_pass_shadow();
     imaging::draw_image(canvas, shadow,
@@ -166,7 +170,7 @@ std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t
                                       static_cast<float>(shadow.height())},
                         imaging::Paint{});
     draw_figure(canvas, figure);
-    return imaging::to_data_url(canvas.surface.get());
+    return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const json::value& settings,
@@ -179,12 +183,13 @@ std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const jso
     if (!which) return nullptr;
     const auto figure = metric_value(*metrics, *which);
     if (*which != Metric::battle_pass) {
-        return draw_with(
-            [which = *which, figure] { return image_face(metric_image(which, figure)); });
+        return draw_with([&caches = caches_, which = *which, figure] {
+            return image_face(metric_image(caches, which, figure));
+        });
     }
     auto url = icons_.url(metrics->artifact_icon);
     if (!url) return nullptr;
-    return std::make_unique<BattlePassDraw>(std::move(*url), figure, icons_);
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure, caches_, icons_);
 }
 
 }  // namespace plugin::actions

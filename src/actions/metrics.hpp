@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 #include "net/icons.hpp"
 
 namespace plugin::actions {
@@ -65,10 +66,12 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 
 // The key image of a metric that draws on a file of its own (every one but the battle pass):
 // `figure` on the metric's background; none when it cannot be encoded.
-std::optional<std::string> metric_image(Metric which, std::int32_t figure);
+std::optional<std::string> metric_image(imaging::DrawCaches& caches, Metric which,
+                                        std::int32_t figure);
 // The battle-pass key image: `figure` over the artifact icon `icon` (its bytes) and the shipped
 // shadow; none when the icon does not decode or the image cannot be encoded.
-std::optional<std::string> battle_pass_image(std::string_view icon, std::int32_t figure);
+std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::string_view icon,
+                                             std::int32_t figure);
 
 // Shows one activity figure (a key without cached settings shows "vanguard"); presses, dials and
 // touches do nothing.
@@ -76,9 +79,10 @@ class MetricsAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
 
-    // A battle-pass key fetches its artifact icon from `icons`, which outlives this action.
-    explicit MetricsAction(net::Icons& icons)
-        : DrawnKey("metrics draw", {.uncached_keys = true}), icons_(icons) {}
+    // The keys draw with `caches`; a battle-pass key fetches its artifact icon from `icons`.
+    // Both outlive this action.
+    MetricsAction(imaging::DrawCaches& caches, net::Icons& icons)
+        : DrawnKey("metrics draw", {.uncached_keys = true}), caches_(caches), icons_(icons) {}
     std::string_view uuid() const override { return action_uuid; }
 
 private:
@@ -90,6 +94,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
 };
 

@@ -91,11 +91,12 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
     return face;
 }
 
-std::optional<std::string> postmaster_image(const PostmasterFace& face) {
-    auto canvas = imaging::new_canvas(face.background, std::nullopt, 144);
+std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
+                                            const PostmasterFace& face) {
+    auto canvas = imaging::new_canvas(caches, face.background, std::nullopt, 144);
     const auto line = imaging::make_text(face.text, canvas.typeface, 28);
     imaging::draw_text(canvas, line, imaging::center_x(line.width), face.baseline, canvas.paint);
-    return imaging::to_data_url(canvas.surface.get());
+    return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
@@ -107,7 +108,9 @@ std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
     if (!read) return nullptr;
     auto face = postmaster_face(*read, *data);
     if (!face) return nullptr;
-    return draw_with([face = std::move(*face)] { return image_face(postmaster_image(face)); });
+    return draw_with([&caches = caches_, face = std::move(*face)] {
+        return image_face(postmaster_image(caches, face));
+    });
 }
 
 boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -60,14 +61,17 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
                                               const Postmaster& data);
 
 // The key image of `face`; none when it cannot be encoded.
-std::optional<std::string> postmaster_image(const PostmasterFace& face);
+std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
+                                            const PostmasterFace& face);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
-    PostmasterAction() : DrawnKey("postmaster draw") {}
+    // The keys draw with `caches`, which outlive this action.
+    explicit PostmasterAction(imaging::DrawCaches& caches)
+        : DrawnKey("postmaster draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
@@ -78,6 +82,8 @@ private:
     std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
+
+    imaging::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -30,10 +30,11 @@ std::optional<shared::PullItemSettings> read_settings(const json::value& value) 
 // then whether the item is at hand.
 class ItemDraw final : public KeyDraw {
 public:
-    ItemDraw(shared::PullItemSettings settings, bool grey_mode, net::Icons& icons,
-             shared::EquippedItems& equipped)
+    ItemDraw(shared::PullItemSettings settings, bool grey_mode, imaging::DrawCaches& caches,
+             net::Icons& icons, shared::EquippedItems& equipped)
         : settings_(std::move(settings)),
           grey_mode_(grey_mode),
+          caches_(caches),
           icons_(icons),
           equipped_(equipped),
           icon_(icons.url(settings_.icon)),
@@ -70,12 +71,13 @@ public:
             .at_hand = at_hand_,
             .grey_mode = grey_mode_,
         };
-        return KeyFace{.image = tile.compose()};
+        return KeyFace{.image = tile.compose(caches_)};
     }
 
 private:
     shared::PullItemSettings settings_;
     bool grey_mode_;
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     FetchedIcon icon_, overlay_, element_;
@@ -107,7 +109,7 @@ std::unique_ptr<KeyDraw> PullItemAction::begin_draw(const std::string&, const js
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = link.global_member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
-    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, icons_, equipped_);
+    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, caches_, icons_, equipped_);
 }
 
 boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
@@ -21,11 +22,15 @@ class PullItemAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.pull-item";
 
-    // The keys fetch their images from `icons`, read `equipped` when they draw and note a pick
-    // request in `pending`; all three outlive this action.
-    PullItemAction(net::Icons& icons, shared::EquippedItems& equipped,
+    // The keys draw with `caches`, fetch their images from `icons`, read `equipped` when they draw
+    // and note a pick request in `pending`; all outlive this action.
+    PullItemAction(imaging::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
                    shared::PendingSelections& pending)
-        : DrawnKey("pull-item draw"), icons_(icons), equipped_(equipped), pending_(pending) {}
+        : DrawnKey("pull-item draw"),
+          caches_(caches),
+          icons_(icons),
+          equipped_(equipped),
+          pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
     float long_press_timeout() const override { return 750.0f; }
@@ -49,6 +54,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
+    imaging::DrawCaches& caches_;
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     shared::PendingSelections& pending_;

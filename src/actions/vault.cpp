@@ -82,12 +82,13 @@ std::string group_thousands(std::int32_t n) {
     return text;
 }
 
-std::optional<std::string> vault_image(const Vault& vault, VaultItem item) {
-    auto canvas = imaging::new_canvas_from_file(vault_background(item));
+std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
+                                       VaultItem item) {
+    auto canvas = imaging::new_canvas_from_file(caches, vault_background(item));
     const auto line =
         imaging::make_text(group_thousands(vault_count(vault, item)), canvas.typeface, 28);
     imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
-    return imaging::to_data_url(canvas.surface.get());
+    return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json::value& settings,
@@ -98,8 +99,9 @@ std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json:
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;
-    return draw_with(
-        [vault = *vault, item = *item] { return image_face(vault_image(vault, item)); });
+    return draw_with([&caches = caches_, vault = *vault, item = *item] {
+        return image_face(vault_image(caches, vault, item));
+    });
 }
 
 }  // namespace plugin::actions

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -52,14 +53,16 @@ std::string group_thousands(std::int32_t n);
 
 // The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
 // encoded.
-std::optional<std::string> vault_image(const Vault& vault, VaultItem item);
+std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
+                                       VaultItem item);
 
 // Shows one vault count; a press does nothing.
 class VaultAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
 
-    VaultAction() : DrawnKey("vault draw") {}
+    // The keys draw with `caches`, which outlive this action.
+    explicit VaultAction(imaging::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
 
 private:
@@ -68,6 +71,8 @@ private:
     std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
+
+    imaging::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -4,15 +4,18 @@
 
 namespace plugin::imaging {
 
-std::optional<std::string> to_data_url(const RasterSurface* surface, const PngOptions& options) {
-    const std::string_view png = encode_png_reusing(surface, options);
-    if (png.empty()) return std::nullopt;
-    constexpr std::string_view prefix = "data:image/png;base64,";
-    std::string url;
-    url.reserve(prefix.size() + 4 * ((png.size() + 2) / 3) + 1);
-    url = prefix;
-    base64_append(url, png);
-    return url;
+std::optional<std::string> to_data_url(PngEncoders& encoders, const RasterSurface* surface,
+                                       const PngOptions& options) {
+    return encoders.encode(surface, options,
+                           [](std::string_view png) -> std::optional<std::string> {
+                               if (png.empty()) return std::nullopt;
+                               constexpr std::string_view prefix = "data:image/png;base64,";
+                               std::string url;
+                               url.reserve(prefix.size() + 4 * ((png.size() + 2) / 3) + 1);
+                               url = prefix;
+                               base64_append(url, png);
+                               return url;
+                           });
 }
 
 }  // namespace plugin::imaging

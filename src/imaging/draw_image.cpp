@@ -150,7 +150,7 @@ void draw_circle(KeyCanvas& canvas, float centre_x, float centre_y, float radius
         outline.points = points.data();
         outline.tags = tags.data();
         outline.contours = &last;
-        fill_outline(target.surface, outline, paint.anti_alias, colour);
+        fill_outline(canvas.typeface.library(), target.surface, outline, paint.anti_alias, colour);
     });
 }
 

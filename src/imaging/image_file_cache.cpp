@@ -8,39 +8,31 @@
 
 namespace plugin::imaging {
 
-namespace {
-
-struct Entry {
-    platform::FileStamp stamp;
-    std::shared_ptr<const Image> image;
-};
-
-// The shipped images are a few dozen small files: every one is kept.
-struct Cache {
+struct PluginImages::State {
+    struct Entry {
+        platform::FileStamp stamp;
+        std::shared_ptr<const Image> image;
+    };
     std::mutex mutex;
-    std::map<std::string, Entry, std::less<>> entries;
+    std::map<std::string, Entry, std::less<>> entries;  // mutex
 };
 
-Cache& cache() {
-    static Cache instance;
-    return instance;
-}
+PluginImages::PluginImages() : state_(std::make_unique<State>()) {}
+PluginImages::~PluginImages() = default;
 
-}  // namespace
-
-std::shared_ptr<const Image> cached_plugin_image(const std::string& path) {
+std::shared_ptr<const Image> PluginImages::image(const std::string& path) {
     const auto stamp = platform::file_stamp(path);
-    Cache& c = cache();
     if (stamp) {
-        std::lock_guard lock(c.mutex);
-        const auto found = c.entries.find(path);
-        if (found != c.entries.end() && found->second.stamp == *stamp) return found->second.image;
+        std::lock_guard lock(state_->mutex);
+        const auto found = state_->entries.find(path);
+        if (found != state_->entries.end() && found->second.stamp == *stamp)
+            return found->second.image;
     }
     // Read and decoded outside the lock; a file that cannot be read stops the process here.
     auto image = std::make_shared<const Image>(decode_shipped_image(files::read_file(path)));
     if (stamp) {
-        std::lock_guard lock(c.mutex);
-        c.entries.insert_or_assign(path, Entry{*stamp, image});
+        std::lock_guard lock(state_->mutex);
+        state_->entries.insert_or_assign(path, State::Entry{*stamp, image});
     }
     return image;
 }

@@ -42,16 +42,16 @@ const Image& equipped_mark() {
 }
 
 // The element badge's shadow: a translucent black disc blurred with sigma 8, the same on every
-// tile, so drawn once.
+// tile, so drawn once (with the first tile's caches; it holds nothing of them).
 // Kept as the part of the tile it darkens, and where that part lies.
 struct Shadow {
     Image image;
     int left = 0, top = 0;
 };
 
-const Shadow& badge_shadow() {
-    static const Shadow shadow = [] {
-        KeyCanvas canvas = new_item_canvas();
+const Shadow& badge_shadow(DrawCaches& caches) {
+    static const Shadow shadow = [&caches] {
+        KeyCanvas canvas = new_item_canvas(caches);
         canvas.paint.colour = 0xE1000000;
         canvas.paint.blur_sigma = 8.0f;
         draw_circle(canvas, 76.8f, 76.8f, 13.2f, canvas.paint);
@@ -89,10 +89,10 @@ void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
 
 }  // namespace
 
-std::optional<std::string> ItemTile::compose() const {
+std::optional<std::string> ItemTile::compose(DrawCaches& caches) const {
     const bool grey = !at_hand && grey_mode;
     const Image& frame = exotic ? exotic_frame() : legendary_frame();
-    KeyCanvas canvas = new_item_canvas();
+    KeyCanvas canvas = new_item_canvas(caches);
     clear_canvas(canvas, 0);
 
     const auto icon_image = decode_image(icon);
@@ -101,7 +101,7 @@ std::optional<std::string> ItemTile::compose() const {
 
     // Overlays and badges are a few images shared by many items: decoded once.
     if (overlay)
-        if (const auto image = decode_shared(*overlay))
+        if (const auto image = caches.shared_images.decode(*overlay))
             draw_image(canvas, *image, item_rect, canvas.paint);
 
     if (at_hand && !grey_mode) draw_kept(canvas, equipped_mark(), mark_rect);
@@ -115,24 +115,24 @@ std::optional<std::string> ItemTile::compose() const {
     if (grey) apply_colour_matrix(*canvas.surface, GRAYSCALE_MATRIX);
 
     if (element)
-        if (const auto badge = decode_shared(*element)) {
+        if (const auto badge = caches.shared_images.decode(*element)) {
             // The badge is never grey.
-            const Shadow& shadow = badge_shadow();
+            const Shadow& shadow = badge_shadow(caches);
             blend_image_at(canvas, shadow.image, shadow.left, shadow.top);
             canvas.paint.colour = 0xFF000000;
             draw_image(canvas, *badge, element_rect, canvas.paint);
         }
 
-    return to_data_url(canvas.surface.get(), tile_png);
+    return to_data_url(caches.encoders, canvas.surface.get(), tile_png);
 }
 
-std::optional<std::string> LoadoutTile::compose() const {
-    KeyCanvas canvas = new_item_canvas();
+std::optional<std::string> LoadoutTile::compose(DrawCaches& caches) const {
+    KeyCanvas canvas = new_item_canvas(caches);
     clear_canvas(canvas, 0);
     const auto icon_image = decode_image(icon);
     if (!icon_image) return std::nullopt;
     draw_image(canvas, *icon_image, item_rect, canvas.paint);
-    return to_data_url(canvas.surface.get(), tile_png);
+    return to_data_url(caches.encoders, canvas.surface.get(), tile_png);
 }
 
 }  // namespace plugin::imaging

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/draw_caches.hpp"
+
 namespace plugin::imaging {
 
 // The 96-pixel image of a pull-item key: the item's icon, its overlay, the equipped mark, the
@@ -21,7 +23,7 @@ struct ItemTile {
     // shows no image rather than an empty frame) or the tile cannot be encoded. An overlay or
     // element that does not decode is left out (an element with its shadow). Shipped frames or mark
     // that do not decode stop the process with "failed to decode".
-    std::optional<std::string> compose() const;
+    std::optional<std::string> compose(DrawCaches& caches) const;
 };
 
 // The 96-pixel image of a loadout key: its icon alone.
@@ -30,7 +32,7 @@ struct LoadoutTile {
 
     // The PNG data URL of the tile; none when the icon bytes do not decode or the tile cannot
     // be encoded.
-    std::optional<std::string> compose() const;
+    std::optional<std::string> compose(DrawCaches& caches) const;
 };
 
 }  // namespace plugin::imaging

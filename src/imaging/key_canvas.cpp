@@ -25,8 +25,8 @@ namespace {
 
 // A transparent canvas with the canvas paint and the typeface; with `overwritten`, its pixels
 // are left unset for the caller to write every one of them.
-KeyCanvas blank_canvas(int side, bool overwritten = false) {
-    auto typeface = Typeface::of_file("./GothamBold.ttf");
+KeyCanvas blank_canvas(DrawCaches& caches, int side, bool overwritten = false) {
+    auto typeface = caches.typefaces.of_file("./GothamBold.ttf");
     if (!typeface) fatal("failed to load the typeface ./GothamBold.ttf");
 
     Surface surface =
@@ -60,13 +60,13 @@ void draw_kept_background(KeyCanvas& canvas, const std::shared_ptr<const Image>&
 
 }  // namespace
 
-KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
-                     int side) {
+KeyCanvas new_canvas(DrawCaches& caches, std::optional<std::string> path,
+                     std::optional<std::string_view> bytes, int side) {
     std::shared_ptr<const Image> kept;
-    if (path) kept = cached_plugin_image(*path);
+    if (path) kept = caches.plugin_images.image(*path);
     // A kept background of the canvas's size is copied over every pixel.
     const bool copied = kept && kept->width() == side && kept->height() == side;
-    KeyCanvas canvas = blank_canvas(side, copied);
+    KeyCanvas canvas = blank_canvas(caches, side, copied);
     if (kept) {
         draw_kept_background(canvas, kept);
     } else if (bytes) {
@@ -75,18 +75,18 @@ KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_
     return canvas;
 }
 
-KeyCanvas new_canvas(const Image& background, int side) {
-    KeyCanvas canvas = blank_canvas(side);
+KeyCanvas new_canvas(DrawCaches& caches, const Image& background, int side) {
+    KeyCanvas canvas = blank_canvas(caches, side);
     draw_background(canvas, background);
     return canvas;
 }
 
-KeyCanvas new_canvas_from_file(const std::string& path) {
-    return new_canvas(path, std::nullopt, 144);
+KeyCanvas new_canvas_from_file(DrawCaches& caches, const std::string& path) {
+    return new_canvas(caches, path, std::nullopt, 144);
 }
 
-KeyCanvas new_item_canvas() {
-    return new_canvas(std::nullopt, std::nullopt, 96);
+KeyCanvas new_item_canvas(DrawCaches& caches) {
+    return new_canvas(caches, std::nullopt, std::nullopt, 96);
 }
 
 void clear_canvas(KeyCanvas& canvas, Argb colour) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "imaging/colour_matrix.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/surface.hpp"
 #include "imaging/typeface.hpp"
@@ -55,22 +56,22 @@ struct KeyCanvas {
 // Makes a canvas of `side` pixels with the typeface of "./GothamBold.ttf" and, when given, a
 // background stretched over the whole surface with a fresh default paint. The background comes
 // from the plugin file `path` or else from `bytes` (fetched: undecodable bytes leave the
-// background out). Both files are what is on disk now: parsed and decoded forms are kept and
-// re-checked against the files (`Typeface::of_file`, `cached_plugin_image`), so a replaced file
-// shows in the next canvas. An unreadable file stops the process as `read_file` does, an
-// undecodable background file with "failed to decode"; a surface that cannot be made stops with
-// "no surface!".
-KeyCanvas new_canvas(std::optional<std::string> path, std::optional<std::string_view> bytes,
-                     int side);
+// background out). Both files are what is on disk now: parsed and decoded forms are kept in
+// `caches` and re-checked against the files (`Typefaces::of_file`, `PluginImages::image`), so a
+// replaced file shows in the next canvas. An unreadable file stops the process as `read_file`
+// does, an undecodable background file with "failed to decode"; a surface that cannot be made
+// stops with "no surface!". The canvas must not outlive `caches`.
+KeyCanvas new_canvas(DrawCaches& caches, std::optional<std::string> path,
+                     std::optional<std::string_view> bytes, int side);
 
 // The same with a background the caller has decoded already.
-KeyCanvas new_canvas(const Image& background, int side);
+KeyCanvas new_canvas(DrawCaches& caches, const Image& background, int side);
 
 // A 144-pixel display key on the background file `path`.
-KeyCanvas new_canvas_from_file(const std::string& path);
+KeyCanvas new_canvas_from_file(DrawCaches& caches, const std::string& path);
 
 // A 96-pixel item canvas without background.
-KeyCanvas new_item_canvas();
+KeyCanvas new_item_canvas(DrawCaches& caches);
 
 // Replaces every pixel with `colour` (not blended); 0 makes the canvas fully transparent.
 void clear_canvas(KeyCanvas& canvas, Argb colour);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "imaging/typeface.hpp"
-
 namespace plugin::imaging {
 
 namespace {
@@ -44,7 +42,8 @@ void blend_coverage(RasterSurface& target, int left, int top, int width, int hei
     }
 }
 
-void fill_outline(RasterSurface& target, const FT_Outline& outline, bool anti_alias, Argb colour) {
+void fill_outline(FT_Library library, RasterSurface& target, const FT_Outline& outline,
+                  bool anti_alias, Argb colour) {
     if (outline.n_points <= 0 || outline.n_contours <= 0) return;
     FT_Outline moved = outline;
     FT_BBox box;
@@ -71,7 +70,7 @@ void fill_outline(RasterSurface& target, const FT_Outline& outline, bool anti_al
     bitmap.buffer = bits.data();
     bitmap.num_grays = anti_alias ? 256 : 2;
     bitmap.pixel_mode = anti_alias ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
-    if (FT_Outline_Get_Bitmap(freetype_library(), &moved, &bitmap) != 0) return;
+    if (FT_Outline_Get_Bitmap(library, &moved, &bitmap) != 0) return;
 
     const int target_top = target.height() - static_cast<int>(top);
     if (anti_alias) {

@@ -18,7 +18,8 @@ void blend_coverage(RasterSurface& target, int left, int top, int width, int hei
 // Fills `outline` with `colour` over `target`, the non-zero winding rule: FreeType's smooth
 // rasterizer with `anti_alias`, else its monochrome one (pixels whose centre is inside).
 // Coordinates are 26.6 target pixels with y upwards from the target's bottom edge, as FreeType
-// draws into a bitmap.
-void fill_outline(RasterSurface& target, const FT_Outline& outline, bool anti_alias, Argb colour);
+// draws into a bitmap. `library` renders it (any FreeType library; the canvas typeface's).
+void fill_outline(FT_Library library, RasterSurface& target, const FT_Outline& outline,
+                  bool anti_alias, Argb colour);
 
 }  // namespace plugin::imaging

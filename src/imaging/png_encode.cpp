@@ -160,36 +160,6 @@ struct CompressorRelease {
     void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
 };
 
-// What one thread reuses from image to image: a compressor per level and the buffers.
-struct Encoder {
-    std::array<std::unique_ptr<libdeflate_compressor, CompressorRelease>, 13> compressors;
-    std::vector<std::uint8_t> rows, straight, previous, trial, png;
-    std::unordered_map<const Image*, RowSegment> segments;
-
-    libdeflate_compressor* compressor(int level) {
-        level = std::clamp(level, 0, 12);
-        auto& c = compressors[static_cast<std::size_t>(level)];
-        if (!c) c.reset(libdeflate_alloc_compressor(level));
-        return c.get();
-    }
-};
-
-// The encoder of the calling thread, made on its first encode and kept for the process's life
-// (reachable from one list, so that a leak checker sees it held). Not a thread_local object: its
-// destructor would run at the thread's end, and MinGW's runtime runs such destructors after it
-// has freed the thread's storage.
-Encoder& thread_encoder() {
-    thread_local Encoder* mine = nullptr;
-    if (mine) return *mine;
-    static auto* const all = new std::vector<std::unique_ptr<Encoder>>;
-    static std::mutex all_mutex;
-    auto made = std::make_unique<Encoder>();
-    mine = made.get();
-    const std::lock_guard lock(all_mutex);
-    all->push_back(std::move(made));
-    return *mine;
-}
-
 void put_u32(std::uint8_t* at, std::uint32_t v) {
     at[0] = static_cast<std::uint8_t>(v >> 24);
     at[1] = static_cast<std::uint8_t>(v >> 16);
@@ -207,14 +177,48 @@ void seal_chunk(std::uint8_t* type, std::uint32_t length) {
 
 }  // namespace
 
-std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptions& options) {
+// What one encode reuses from the encodes before it: a compressor per level, the buffers, and
+// the compressed rows of the backgrounds it has met.
+struct PngEncoders::Encoder {
+    std::array<std::unique_ptr<libdeflate_compressor, CompressorRelease>, 13> compressors;
+    std::vector<std::uint8_t> rows, straight, previous, trial, png;
+    std::unordered_map<const Image*, RowSegment> segments;
+
+    libdeflate_compressor* compressor(int level) {
+        level = std::clamp(level, 0, 12);
+        auto& c = compressors[static_cast<std::size_t>(level)];
+        if (!c) c.reset(libdeflate_alloc_compressor(level));
+        return c.get();
+    }
+};
+
+PngEncoders::PngEncoders() = default;
+PngEncoders::~PngEncoders() = default;
+
+PngEncoders::Lease::Lease(PngEncoders& from) : owner(from) {
+    {
+        std::lock_guard lock(owner.mutex_);
+        if (!owner.idle_.empty()) {
+            encoder = std::move(owner.idle_.back());
+            owner.idle_.pop_back();
+        }
+    }
+    if (!encoder) encoder = std::make_unique<Encoder>();
+}
+
+PngEncoders::Lease::~Lease() {
+    std::lock_guard lock(owner.mutex_);
+    owner.idle_.push_back(std::move(encoder));
+}
+
+std::string_view PngEncoders::encode_into(Encoder& encoder, const RasterSurface* surface,
+                                          const PngOptions& options) {
     if (!surface) return {};
     const auto* data = reinterpret_cast<const unsigned char*>(surface->data());
     const int width = surface->width(), height = surface->height();
     const int stride = width * 4;
     if (!data || width <= 0 || height <= 0) return {};
 
-    Encoder& encoder = thread_encoder();
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     const std::size_t rows_size = (row_bytes + 1) * static_cast<std::size_t>(height);
     encoder.rows.resize(rows_size);
@@ -322,7 +326,8 @@ void note_background(RasterSurface& surface, std::shared_ptr<const Image> backgr
 }
 
 std::optional<std::string> encode_png(const RasterSurface* surface, const PngOptions& options) {
-    const std::string_view png = encode_png_reusing(surface, options);
+    PngEncoders::Encoder encoder;
+    const std::string_view png = PngEncoders::encode_into(encoder, surface, options);
     if (png.empty()) return std::nullopt;
     return std::string(png);
 }

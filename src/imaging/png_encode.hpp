@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "imaging/image_decode.hpp"
 
@@ -28,11 +31,42 @@ struct PngOptions {
 void note_background(RasterSurface& surface, std::shared_ptr<const Image> background);
 
 // Encodes a surface as an 8-bit RGBA PNG (alpha unpremultiplied). None for no surface and when
-// the encoder fails.
+// the encoder fails. Reuses nothing: see PngEncoders.
 std::optional<std::string> encode_png(const RasterSurface* surface, const PngOptions& options = {});
 
-// The same, encoded into buffers of the calling thread that every encode on it reuses: the view
-// is valid until the thread's next encode. Empty where `encode_png` gives none.
-std::string_view encode_png_reusing(const RasterSurface* surface, const PngOptions& options = {});
+// PNG encoders kept for reuse, one for each encode running at a time: their compressors and
+// buffers, and the compressed leading rows of the backgrounds they met (note_background). Any
+// thread.
+class PngEncoders {
+public:
+    PngEncoders();
+    ~PngEncoders();
+    PngEncoders(const PngEncoders&) = delete;
+    PngEncoders& operator=(const PngEncoders&) = delete;
+
+    // Calls `use` with the PNG of `surface` as `encode_png` makes it (empty where that gives
+    // none) and returns what `use` returns. The PNG lies in the buffers of an encoder that no
+    // other encode uses meanwhile: the view is valid during the call only.
+    template <class Use>
+    decltype(auto) encode(const RasterSurface* surface, const PngOptions& options, Use&& use) {
+        const Lease lease(*this);
+        return std::forward<Use>(use)(encode_into(*lease.encoder, surface, options));
+    }
+
+    struct Encoder;
+    // Encodes into the buffers of `encoder`; the view is valid until its next encode.
+    static std::string_view encode_into(Encoder& encoder, const RasterSurface* surface,
+                                        const PngOptions& options);
+
+private:
+    struct Lease {
+        explicit Lease(PngEncoders& from);
+        ~Lease();
+        PngEncoders& owner;
+        std::unique_ptr<Encoder> encoder;
+    };
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Encoder>> idle_;  // mutex_
+};
 
 }  // namespace plugin::imaging

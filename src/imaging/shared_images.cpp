@@ -24,8 +24,10 @@ std::size_t memory_of(const Image& image, std::string_view bytes) {
            bytes.size();
 }
 
+}  // namespace
+
 // A few entries, searched in order: cheaper than any index at this size.
-struct Kept {
+struct SharedImages::Kept {
     std::mutex mutex;
     std::vector<Entry> entries;
     std::uint64_t uses = 0;
@@ -56,16 +58,12 @@ struct Kept {
     }
 };
 
-Kept& kept() {
-    static Kept instance;
-    return instance;
-}
+SharedImages::SharedImages() : kept_(std::make_unique<Kept>()) {}
+SharedImages::~SharedImages() = default;
 
-}  // namespace
-
-std::shared_ptr<const Image> decode_shared(std::string_view bytes) {
+std::shared_ptr<const Image> SharedImages::decode(std::string_view bytes) {
     const std::size_t hash = std::hash<std::string_view>{}(bytes);
-    Kept& k = kept();
+    Kept& k = *kept_;
     {
         std::lock_guard lock(k.mutex);
         if (auto image = k.find(hash, bytes)) return image;

@@ -13,12 +13,25 @@ namespace plugin::imaging {
 inline constexpr std::size_t shared_images_kept = 16;
 inline constexpr std::size_t shared_images_memory = 512 * 1024;
 
-// Decodes the small images that many keys share (an item's overlay and element badge: a handful
-// across a whole deck) once: the decoded images of the latest distinct byte strings are kept,
+// The small images that many keys share (an item's overlay and element badge: a handful across a
+// whole deck), decoded once: the decoded images of the latest distinct byte strings are kept,
 // least recently used given up first, within `shared_images_kept` images and
-// `shared_images_memory` (an image alone over that is decoded and not kept). The
-// bytes themselves are the key, so equal bytes from any source share one image. Null where
-// `decode_image` gives none; those are not kept. Any thread.
-std::shared_ptr<const Image> decode_shared(std::string_view bytes);
+// `shared_images_memory` (an image alone over that is decoded and not kept). The bytes
+// themselves are the key, so equal bytes from any source share one image. Any thread.
+class SharedImages {
+public:
+    SharedImages();
+    ~SharedImages();
+    SharedImages(const SharedImages&) = delete;
+    SharedImages& operator=(const SharedImages&) = delete;
+
+    // The decoded image of `bytes`; null where `decode_image` gives none (not kept).
+    std::shared_ptr<const Image> decode(std::string_view bytes);
+
+    struct Kept;
+
+private:
+    std::unique_ptr<Kept> kept_;
+};
 
 }  // namespace plugin::imaging

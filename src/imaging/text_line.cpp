@@ -150,7 +150,7 @@ void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const 
         outline.points = points.data();
         outline.tags = const_cast<char*>(from.tags.data());
         outline.contours = const_cast<short*>(from.contours.data());
-        fill_outline(target.surface, outline, paint.anti_alias, colour);
+        fill_outline(canvas.typeface.library(), target.surface, outline, paint.anti_alias, colour);
     });
 }
 

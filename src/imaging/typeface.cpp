@@ -9,31 +9,31 @@
 
 namespace plugin::imaging {
 
-namespace {
-
-// One FreeType library for the process. FreeType requires that faces are created and released
-// on a library one at a time; everything else on a face is the owning task's business.
-struct Library {
-    FT_Library handle = nullptr;
-    std::mutex faces;
-
-    Library() {
-        if (FT_Init_FreeType(&handle) != 0) handle = nullptr;
-    }
+// Parsed faces of one file, ready to be lent; only faces of the file's latest known stamp.
+struct LentFile {
+    platform::FileStamp stamp;
+    std::shared_ptr<const std::string> bytes;
+    std::vector<std::unique_ptr<Typeface::Parts>> ready;
 };
 
-Library& library() {
-    static Library instance;
-    return instance;
-}
+struct Typefaces::State {
+    // More faces than tasks that draw at once are never needed: one per processor of this kind
+    // of machine; a busier moment parses one more and lets it go.
+    static constexpr std::size_t kept_per_file = 2;
 
-}  // namespace
+    FT_Library library = nullptr;
+    // FreeType requires that faces are created and released on a library one at a time;
+    // everything else on a face is the owning task's business.
+    std::mutex faces;
+    std::mutex mutex;
+    std::map<std::string, LentFile, std::less<>> files;  // mutex
 
-FT_Library freetype_library() {
-    return library().handle;
-}
+    std::unique_ptr<Typeface::Parts> parse(std::shared_ptr<const std::string> bytes);
+    void give_back(std::unique_ptr<Typeface::Parts> parts) noexcept;
+};
 
 struct Typeface::Parts {
+    Typefaces::State* owner = nullptr;
     std::shared_ptr<const std::string> bytes;
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
@@ -45,42 +45,20 @@ struct Typeface::Parts {
     ~Parts() {
         if (font) hb_font_destroy(font);
         if (face) {
-            std::lock_guard lock(library().faces);
+            std::lock_guard lock(owner->faces);
             FT_Done_Face(face);
         }
     }
 };
 
-namespace {
-
-// Parsed faces of each file, ready to be lent; only faces of the file's latest known stamp.
-struct Lender {
-    // More faces than tasks that draw at once are never needed: one per processor of this
-    // kind of machine; a busier moment parses one more and lets it go.
-    static constexpr std::size_t kept_per_file = 2;
-
-    struct File {
-        platform::FileStamp stamp;
-        std::shared_ptr<const std::string> bytes;
-        std::vector<std::unique_ptr<Typeface::Parts>> ready;
-    };
-    std::mutex mutex;
-    std::map<std::string, File, std::less<>> files;
-};
-
-Lender& lender() {
-    static Lender instance;
-    return instance;
-}
-
-std::unique_ptr<Typeface::Parts> parse(std::shared_ptr<const std::string> bytes) {
+std::unique_ptr<Typeface::Parts> Typefaces::State::parse(std::shared_ptr<const std::string> bytes) {
+    if (!library) return nullptr;
     auto parts = std::make_unique<Typeface::Parts>();
+    parts->owner = this;
     parts->bytes = std::move(bytes);
-    Library& lib = library();
-    if (!lib.handle) return nullptr;
     {
-        std::lock_guard lock(lib.faces);
-        if (FT_New_Memory_Face(lib.handle, reinterpret_cast<const FT_Byte*>(parts->bytes->data()),
+        std::lock_guard lock(faces);
+        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(parts->bytes->data()),
                                static_cast<FT_Long>(parts->bytes->size()), 0, &parts->face) != 0) {
             parts->face = nullptr;
             return nullptr;
@@ -98,20 +76,41 @@ std::unique_ptr<Typeface::Parts> parse(std::shared_ptr<const std::string> bytes)
     return parts;
 }
 
-}  // namespace
+void Typefaces::State::give_back(std::unique_ptr<Typeface::Parts> parts) noexcept {
+    {
+        std::lock_guard lock(mutex);
+        const auto found = files.find(parts->path);
+        if (found != files.end() && found->second.stamp == parts->stamp &&
+            found->second.ready.size() < kept_per_file) {
+            found->second.ready.push_back(std::move(parts));
+            return;
+        }
+    }
+    // A face of an older version of the file, or one more than is kept: released outside the
+    // lock.
+}
 
-std::optional<Typeface> Typeface::load(std::string bytes) {
-    auto parts = parse(std::make_shared<const std::string>(std::move(bytes)));
+Typefaces::Typefaces() : state_(std::make_unique<State>()) {
+    if (FT_Init_FreeType(&state_->library) != 0) state_->library = nullptr;
+}
+
+Typefaces::~Typefaces() {
+    state_->files.clear();
+    if (state_->library) FT_Done_FreeType(state_->library);
+}
+
+std::optional<Typeface> Typefaces::load(std::string bytes) {
+    auto parts = state_->parse(std::make_shared<const std::string>(std::move(bytes)));
     if (!parts) return std::nullopt;
     return Typeface(std::move(parts));
 }
 
-std::optional<Typeface> Typeface::of_file(const std::string& path) {
+std::optional<Typeface> Typefaces::of_file(const std::string& path) {
     const auto stamp = platform::file_stamp(path);
     // A file that cannot be measured: read_file stops the process with the system's reason.
     if (!stamp) files::read_file(path);
 
-    Lender& l = lender();
+    State& l = *state_;
     std::shared_ptr<const std::string> bytes;
     {
         std::lock_guard lock(l.mutex);
@@ -127,18 +126,18 @@ std::optional<Typeface> Typeface::of_file(const std::string& path) {
         }
     }
     if (!bytes) bytes = std::make_shared<const std::string>(files::read_file(path));
-    auto parts = parse(bytes);
+    auto parts = l.parse(bytes);
     if (!parts) return std::nullopt;
     parts->path = path;
     parts->stamp = stamp.value_or(platform::FileStamp{});
 
-    std::vector<std::unique_ptr<Parts>> stale;  // released outside the lock
+    std::vector<std::unique_ptr<Typeface::Parts>> stale;  // released outside the lock
     {
         std::lock_guard lock(l.mutex);
         auto& file = l.files[path];
         if (!(file.stamp == parts->stamp) || !file.bytes) {
             stale = std::move(file.ready);
-            file = Lender::File{parts->stamp, std::move(bytes), {}};
+            file = LentFile{parts->stamp, std::move(bytes), {}};
         }
     }
     return Typeface(std::move(parts));
@@ -146,17 +145,8 @@ std::optional<Typeface> Typeface::of_file(const std::string& path) {
 
 void Typeface::give_back() noexcept {
     if (!parts_ || parts_->path.empty()) return;
-    Lender& l = lender();
-    std::unique_ptr<Parts> parts = std::move(parts_);
-    {
-        std::lock_guard lock(l.mutex);
-        const auto found = l.files.find(parts->path);
-        if (found != l.files.end() && found->second.stamp == parts->stamp &&
-            found->second.ready.size() < Lender::kept_per_file) {
-            found->second.ready.push_back(std::move(parts));
-            return;
-        }
-    }
+    Typefaces::State* owner = parts_->owner;
+    owner->give_back(std::move(parts_));
 }
 
 Typeface::Typeface(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -180,6 +170,9 @@ hb_font_t* Typeface::hb_font() const {
 }
 GlyphMasks& Typeface::glyph_masks() const {
     return parts_->masks;
+}
+FT_Library Typeface::library() const {
+    return parts_->owner->library;
 }
 
 }  // namespace plugin::imaging

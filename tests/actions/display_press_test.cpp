@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/farming_mode.hpp"
+#include "actions/key_caches.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
@@ -72,12 +73,12 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
 const std::string show_ok = R"({"event":"showOk","context":"K"})";
 
 TEST(DisplayPresses, SendExactlyTheirRequests) {
-    actions::VaultAction vault;
-    actions::PostmasterAction postmaster;
-    actions::PowerAction power;
     test::ManualClock clock;
-    net::Icons icons("https://icons.invalid", "unused-cache", clock);
-    actions::MetricsAction metrics(icons);
+    actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
+    actions::VaultAction vault(caches.drawing);
+    actions::PostmasterAction postmaster(caches.drawing);
+    actions::PowerAction power(caches.drawing);
+    actions::MetricsAction metrics(caches.drawing, caches.icons);
     actions::FarmingModeAction farming;
     using host::EventKind;
     struct Case {

@@ -7,18 +7,22 @@
 #include <string>
 
 #include "actions/max_power.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/text_line.hpp"
 
 using namespace plugin;
 
 namespace {
 
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
+
 // The image of a power key of `type` drawn with these figures.
 std::string power_image(const std::string& type, const std::string& total,
                         const std::string& base) {
     const auto view = actions::power_type(type);
     EXPECT_TRUE(view);
-    auto image = actions::power_image(actions::MaxPower{total, base, 7}, *view);
+    auto image = actions::power_image(drawing, actions::MaxPower{total, base, 7}, *view);
     EXPECT_TRUE(image) << "no image";
     return image.value_or("");
 }

@@ -19,6 +19,7 @@
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
+#include "imaging/draw_caches.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -248,7 +249,8 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
                         std::make_shared<host::CompanionQueue>(io.get_executor()),
                         std::make_shared<test::ManualClock>()};
     host::ActionRegistry registry;
-    registry.register_action(std::make_shared<actions::VaultAction>());
+    imaging::DrawCaches drawing;
+    registry.register_action(std::make_shared<actions::VaultAction>(drawing));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
             json::serialize(json::value{{"event", kind},

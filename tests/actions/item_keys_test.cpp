@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/key_caches.hpp"
 #include "actions/loadout.hpp"
 #include "actions/pull_item.hpp"
 #include "async/report_failure.hpp"
@@ -37,9 +38,10 @@ struct Keys {
     shared::PluginState state;
     test::ManualClock clock;
     test::TempDir folder;
-    net::Icons icons{"https://icons.invalid", folder.path() / "cache", clock};
-    actions::PullItemAction pull_item{icons, state.equipped_items, state.pending_selections};
-    actions::LoadoutAction loadout{icons, state.pending_selections};
+    actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
+    actions::PullItemAction pull_item{caches.drawing, caches.icons, state.equipped_items,
+                                      state.pending_selections};
+    actions::LoadoutAction loadout{caches.drawing, caches.icons, state.pending_selections};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;

@@ -8,9 +8,13 @@
 #include <string>
 
 #include "actions/metrics.hpp"
+#include "imaging/draw_caches.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 std::atomic<int> png_decodes{0};
 }  // namespace
 
@@ -37,7 +41,7 @@ TEST(MetricsDraw, TheIconIsDecodedOncePerDrawAndTheShadowOnce) {
     // Draws the key; the image and the decodes it took.
     auto draw = [&](int& decodes) {
         const int before = png_decodes;
-        auto image = actions::battle_pass_image(icon, 8);
+        auto image = actions::battle_pass_image(drawing, icon, 8);
         decodes = png_decodes - before;
         return image;
     };

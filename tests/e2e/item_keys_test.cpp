@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/companion_fixture.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/item_tile.hpp"
 #include "support/icon_server.hpp"
 #include "support/image_samples.hpp"
@@ -26,6 +27,9 @@
 
 namespace plugin::test {
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
@@ -73,7 +77,7 @@ std::string item_tile(bool exotic, bool at_hand, bool grey_mode, bool element = 
     tile.exotic = exotic;
     tile.at_hand = at_hand;
     tile.grey_mode = grey_mode;
-    auto url = tile.compose();
+    auto url = tile.compose(drawing);
     EXPECT_TRUE(url);
     return url.value_or("");
 }
@@ -216,7 +220,7 @@ TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->at("event"), "setImage");
     EXPECT_EQ(image->at("payload").at("image"),
-              json::value(*imaging::LoadoutTile{icon_png()}.compose()));
+              json::value(*imaging::LoadoutTile{icon_png()}.compose(drawing)));
     auto title = host.wait_for_event("setTitle", "L1");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->at("payload").at("title"), "Raid\nBoss\nClear");
@@ -322,7 +326,7 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
     EXPECT_EQ(next_image("K"), drawn);
     send_key("willAppear", loadout, "L2",
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
-    EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose()));
+    EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose(drawing)));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
 }
 
@@ -402,7 +406,7 @@ TEST_F(ItemKeys, TheNewestSettingsWinOverAnOlderDrawThatEndsLater) {
     newest.icon = other_icon_png();
     newest.at_hand = true;
     newest.grey_mode = true;
-    EXPECT_EQ(next_image("K"), json::value(*newest.compose()));
+    EXPECT_EQ(next_image("K"), json::value(*newest.compose(drawing)));
 
     // Another key showing the slow icon is drawn once that download has ended, from the same
     // answer or from the cache it filled; the older draw of K ended by then too.

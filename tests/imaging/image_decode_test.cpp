@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "imaging/draw_caches.hpp"
 #include "imaging/item_tile.hpp"
 #include "support/allocation_count.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 using imaging::decode_image;
@@ -127,7 +131,7 @@ TEST(DecodeImage, IconsAreBoundedByTheirDecodedSize) {
             EXPECT_EQ(image->width(), size.width);
             EXPECT_EQ(image->height(), size.height);
             // A loadout key shows the icon alone, scaled to the key.
-            const auto tile = imaging::LoadoutTile{bytes}.compose();
+            const auto tile = imaging::LoadoutTile{bytes}.compose(drawing);
             ASSERT_TRUE(tile);
             const auto drawn = imaging::decode_image(test::base64_decode(
                 std::string_view(*tile).substr(std::string_view("data:image/png;base64,").size())));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/data_url.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/item_tile.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
@@ -12,13 +13,17 @@
 
 namespace {
 
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
+
 using namespace plugin;
 
 std::string display_key(const std::string& text) {
-    imaging::KeyCanvas canvas = imaging::new_canvas_from_file("./images/metrics/Gunsmith.png");
+    imaging::KeyCanvas canvas =
+        imaging::new_canvas_from_file(drawing, "./images/metrics/Gunsmith.png");
     const imaging::TextLine line = imaging::make_text(text, canvas.typeface, 28);
     imaging::draw_text(canvas, line, imaging::center_x(line.width), 120, canvas.paint);
-    return imaging::to_data_url(canvas.surface.get()).value_or("");
+    return imaging::to_data_url(drawing.encoders, canvas.surface.get()).value_or("");
 }
 
 // Event tasks compose keys on several threads at once: they share the typeface library, the
@@ -29,7 +34,7 @@ TEST(ImageryConcurrency, CompositionsOnSeveralThreadsMatchTheirLoneResults) {
     const std::string icon = test::png_bytes(test::quadrant_icon(96));
     const std::string element = test::png_bytes(test::disc(24));
     const imaging::ItemTile tile{icon, std::nullopt, element, true, false, true};
-    const auto tile_alone = tile.compose();
+    const auto tile_alone = tile.compose(drawing);
     const std::string key_alone = display_key("1,234,567");
     ASSERT_TRUE(tile_alone);
 
@@ -38,7 +43,7 @@ TEST(ImageryConcurrency, CompositionsOnSeveralThreadsMatchTheirLoneResults) {
     for (std::size_t t = 0; t < mismatches.size(); ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10; ++i) {
-                mismatches[t] += tile.compose() != tile_alone;
+                mismatches[t] += tile.compose(drawing) != tile_alone;
                 mismatches[t] += display_key("1,234,567") != key_alone;
             }
         });

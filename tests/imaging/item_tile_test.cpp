@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "imaging/draw_caches.hpp"
 #include "imaging/image_decode.hpp"
 #include "support/golden.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 using imaging::ItemTile;
@@ -49,11 +53,12 @@ TEST(ItemTile, ComposesLikeTheGoldens) {
         std::optional<std::string> url;
     } cases[] = {
         {"item_legendary_overlay",
-         ItemTile{icon(), overlay(), std::nullopt, false, false, false}.compose()},
+         ItemTile{icon(), overlay(), std::nullopt, false, false, false}.compose(drawing)},
         {"item_exotic_at_hand",
-         ItemTile{icon(), std::nullopt, std::nullopt, true, true, false}.compose()},
-        {"item_grey_badge", ItemTile{icon(), overlay(), element(), false, false, true}.compose()},
-        {"loadout", LoadoutTile{icon()}.compose()},
+         ItemTile{icon(), std::nullopt, std::nullopt, true, true, false}.compose(drawing)},
+        {"item_grey_badge",
+         ItemTile{icon(), overlay(), element(), false, false, true}.compose(drawing)},
+        {"loadout", LoadoutTile{icon()}.compose(drawing)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -67,7 +72,7 @@ TEST(ItemTile, ComposesLikeTheGoldens) {
 
 TEST(ItemTile, GreyModeGreysAllButTheElementBadge) {
     const auto grey =
-        pixels_of(ItemTile{icon(), overlay(), element(), false, false, true}.compose());
+        pixels_of(ItemTile{icon(), overlay(), element(), false, false, true}.compose(drawing));
     ASSERT_EQ(grey.size(), 96u * 96u);
     bool badge_coloured = false;
     for (std::size_t i = 0; i < grey.size(); ++i) {
@@ -84,13 +89,13 @@ TEST(ItemTile, GreyModeGreysAllButTheElementBadge) {
 
 TEST(ItemTile, AnItemAtHandIsInColourAndHasTheMarkOnlyOutsideGreyMode) {
     const auto at_hand_grey_mode =
-        ItemTile{icon(), overlay(), std::nullopt, false, true, true}.compose();
+        ItemTile{icon(), overlay(), std::nullopt, false, true, true}.compose(drawing);
     const auto elsewhere_colour =
-        ItemTile{icon(), overlay(), std::nullopt, false, false, false}.compose();
+        ItemTile{icon(), overlay(), std::nullopt, false, false, false}.compose(drawing);
     EXPECT_EQ(at_hand_grey_mode, elsewhere_colour);  // colour, no mark
 
     const auto marked =
-        pixels_of(ItemTile{icon(), overlay(), std::nullopt, false, true, false}.compose());
+        pixels_of(ItemTile{icon(), overlay(), std::nullopt, false, true, false}.compose(drawing));
     const auto plain = pixels_of(elsewhere_colour);
     ASSERT_EQ(marked.size(), plain.size());
     std::size_t changed_in_mark = 0;
@@ -105,15 +110,17 @@ TEST(ItemTile, AnItemAtHandIsInColourAndHasTheMarkOnlyOutsideGreyMode) {
 
 TEST(ItemTile, BytesThatAreNoImageLeaveTheirLayerOut) {
     const std::string junk = "<html>not found</html>";
-    const auto plain = ItemTile{icon(), std::nullopt, std::nullopt, true, false, false}.compose();
+    const auto plain =
+        ItemTile{icon(), std::nullopt, std::nullopt, true, false, false}.compose(drawing);
     ASSERT_TRUE(plain);
     // No element bytes means no shadow either; undecodable ones likewise.
-    EXPECT_EQ((ItemTile{icon(), junk, junk, true, false, false}.compose()), plain);
-    EXPECT_NE((ItemTile{icon(), std::nullopt, element(), true, false, false}.compose()), plain);
+    EXPECT_EQ((ItemTile{icon(), junk, junk, true, false, false}.compose(drawing)), plain);
+    EXPECT_NE((ItemTile{icon(), std::nullopt, element(), true, false, false}.compose(drawing)),
+              plain);
     // Without an icon there is no tile: the key shows no image.
-    EXPECT_FALSE((ItemTile{junk, overlay(), element(), true, true, false}.compose()));
-    EXPECT_FALSE((ItemTile{"", std::nullopt, std::nullopt, false, false, false}.compose()));
-    EXPECT_FALSE(LoadoutTile{junk}.compose());
+    EXPECT_FALSE((ItemTile{junk, overlay(), element(), true, true, false}.compose(drawing)));
+    EXPECT_FALSE((ItemTile{"", std::nullopt, std::nullopt, false, false, false}.compose(drawing)));
+    EXPECT_FALSE(LoadoutTile{junk}.compose(drawing));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "files/read_file.hpp"
 #include "imaging/data_url.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/draw_image.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/png_encode.hpp"
@@ -18,6 +19,9 @@
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 using namespace plugin::imaging;
@@ -36,8 +40,8 @@ std::uint32_t pixel(const RasterSurface* s, int x, int y) {
 }
 
 TEST(DataUrl, OfANewItemCanvasIsATransparent96PixelPng) {
-    KeyCanvas canvas = new_item_canvas();
-    const std::string url = to_data_url(canvas.surface.get()).value_or("");
+    KeyCanvas canvas = new_item_canvas(drawing);
+    const std::string url = to_data_url(drawing.encoders, canvas.surface.get()).value_or("");
     ASSERT_EQ(url.rfind(prefix, 0), 0u);
     EXPECT_EQ(url.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ((url.size() - prefix.size()) % 4, 0u);
@@ -50,13 +54,14 @@ TEST(DataUrl, OfANewItemCanvasIsATransparent96PixelPng) {
 
 TEST(DataUrl, CarriesThePixelsOfTheCanvas) {
     // Opaque background, translucent text and a translucent clear: alpha survives the PNG.
-    KeyCanvas canvas = new_canvas_from_file("./images/max-power/All.png");
+    KeyCanvas canvas = new_canvas_from_file(drawing, "./images/max-power/All.png");
     canvas.paint.colour = 0x64FFFFFF;
     draw_text(canvas, make_text("1800", canvas.typeface, 26), 50, 34, canvas.paint);
-    KeyCanvas translucent = new_item_canvas();
+    KeyCanvas translucent = new_item_canvas(drawing);
     clear_canvas(translucent, 0x40FF8020);
     for (KeyCanvas* c : {&canvas, &translucent}) {
-        const auto image = decode_data_url(to_data_url(c->surface.get()).value_or(""));
+        const auto image =
+            decode_data_url(to_data_url(drawing.encoders, c->surface.get()).value_or(""));
         ASSERT_TRUE(image);
         const auto want = test::surface_pixels(c->surface.get());
         const auto got = test::surface_pixels(image->surface());
@@ -113,7 +118,7 @@ TEST(EncodePng, RowsReusedFromTheBackgroundDecodeLikeAFullEncode) {
     for (const PngOptions options :
          {PngOptions{}, PngOptions{6, PngFilter::paeth}, PngOptions{1, PngFilter::up}})
         for (const auto& c : cases) {
-            KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+            KeyCanvas canvas = new_canvas_from_file(drawing, "./images/vault/Vault.png");
             draw_text(canvas, make_text(c.text, canvas.typeface, 28), 30, c.y, canvas.paint);
             const auto png = encode_png(canvas.surface.get(), options);
             ASSERT_TRUE(png) << c.text;
@@ -134,13 +139,13 @@ TEST(DataUrl, NoImageForASurfaceThatCannotBeEncoded) {
     ASSERT_EQ(none, nullptr);
     EXPECT_EQ(make_surface(8, max_surface_side + 1), nullptr);
     EXPECT_EQ(encode_png(none.get()), std::nullopt);
-    EXPECT_EQ(to_data_url(none.get()), std::nullopt);
+    EXPECT_EQ(to_data_url(drawing.encoders, none.get()), std::nullopt);
 }
 
 TEST(NewCanvas, StretchesTheBackgroundOverTheWholeSurface) {
     // A 2 × 2 background on 144 pixels: four sharp quadrants (nearest-neighbour).
     test::Pixels four{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}};
-    KeyCanvas canvas = new_canvas(std::nullopt, test::png_bytes(four), 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, test::png_bytes(four), 144);
     const RasterSurface* s = canvas.surface.get();
     EXPECT_EQ(pixel(s, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(pixel(s, 71, 71), 0xFFFF0000u);
@@ -149,7 +154,8 @@ TEST(NewCanvas, StretchesTheBackgroundOverTheWholeSurface) {
     EXPECT_EQ(pixel(s, 143, 143), 0xFFFFFFFFu);
 
     // From a file: the file wins over bytes, and a 144-pixel file lands pixel for pixel.
-    KeyCanvas from_file = new_canvas("./images/vault/Vault.png", test::png_bytes(four), 144);
+    KeyCanvas from_file =
+        new_canvas(drawing, "./images/vault/Vault.png", test::png_bytes(four), 144);
     const auto file = decode_image(files::read_file("./images/vault/Vault.png"));
     EXPECT_EQ(test::surface_pixels(from_file.surface.get()), test::surface_pixels(file->surface()));
     EXPECT_EQ(from_file.side, 144);
@@ -157,7 +163,7 @@ TEST(NewCanvas, StretchesTheBackgroundOverTheWholeSurface) {
     EXPECT_TRUE(from_file.paint.anti_alias);
 
     // Fetched bytes that are no image leave the background out.
-    KeyCanvas no_background = new_canvas(std::nullopt, std::string("<html>"), 144);
+    KeyCanvas no_background = new_canvas(drawing, std::nullopt, std::string("<html>"), 144);
     for (std::uint32_t p : test::surface_pixels(no_background.surface.get())) ASSERT_EQ(p, 0u);
 }
 
@@ -168,18 +174,18 @@ TEST(NewCanvas, StopsTheProcessOnABrokenInstallation) {
     std::ofstream(dir / "garbage.png", std::ios::binary) << "not a png";
     std::ofstream(dir / "broken-font" / "GothamBold.ttf", std::ios::binary) << "not a font";
 
-    EXPECT_EXIT(new_canvas_from_file("./images/vault/Missing.png"), ExitedWithCode(1),
+    EXPECT_EXIT(new_canvas_from_file(drawing, "./images/vault/Missing.png"), ExitedWithCode(1),
                 "^no file found");
-    EXPECT_EXIT(new_canvas_from_file((dir / "garbage.png").string()), ExitedWithCode(1),
+    EXPECT_EXIT(new_canvas_from_file(drawing, (dir / "garbage.png").string()), ExitedWithCode(1),
                 "^failed to decode");
     EXPECT_EXIT(
         {
-            if (::chdir(dir.c_str()) == 0) new_item_canvas();
+            if (::chdir(dir.c_str()) == 0) new_item_canvas(drawing);
         },
         ExitedWithCode(1), "^no file found");
     EXPECT_EXIT(
         {
-            if (::chdir((dir / "broken-font").c_str()) == 0) new_item_canvas();
+            if (::chdir((dir / "broken-font").c_str()) == 0) new_item_canvas(drawing);
         },
         ExitedWithCode(1), "^failed to load the typeface");
     std::filesystem::remove_all(dir);
@@ -203,7 +209,7 @@ TEST(NewCanvas, ShowsFilesReplacedSinceTheLastCanvas) {
     ASSERT_EQ(::chdir(dir.c_str()), 0);
 
     auto draw = [] {
-        KeyCanvas canvas = new_canvas_from_file("./key.png");
+        KeyCanvas canvas = new_canvas_from_file(drawing, "./key.png");
         draw_text(canvas, make_text("8,888", canvas.typeface, 40), 12, 100, canvas.paint);
         return test::surface_pixels(canvas.surface.get());
     };
@@ -242,7 +248,7 @@ TEST(NewCanvas, ShowsFilesReplacedSinceTheLastCanvas) {
 }
 
 TEST(ClearCanvas, ReplacesEveryPixelWithoutBlending) {
-    KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+    KeyCanvas canvas = new_canvas_from_file(drawing, "./images/vault/Vault.png");
     clear_canvas(canvas, 0x80FF0000);
     for (std::uint32_t p : test::surface_pixels(canvas.surface.get())) ASSERT_EQ(p, 0x80800000u);
     clear_canvas(canvas, 0);
@@ -252,7 +258,7 @@ TEST(ClearCanvas, ReplacesEveryPixelWithoutBlending) {
 TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
     const auto image = decode_image(test::png_bytes({2, 1, {0xFFFF0000, 0xFF0000FF}}));
     ASSERT_TRUE(image);
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 40);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 40);
     clear_canvas(canvas, 0xFFFFFFFF);
     Paint paint;
     draw_image(canvas, *image, Rect{10, 10, 30, 20}, paint);
@@ -280,7 +286,7 @@ TEST(DrawImage, ScalesNearestNeighbourAndAppliesThePaint) {
 TEST(DrawImage, EdgesOffThePixelGridAreCoveredInPartOnlyWithAntiAliasing) {
     const auto image = decode_image(test::png_bytes({1, 1, {0xFF000000}}));
     ASSERT_TRUE(image);
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 40);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 40);
     Paint paint;
     paint.anti_alias = true;
     // Three quarters of column 10 and half of column 20 are inside; rows 5 to 8 whole.
@@ -310,7 +316,7 @@ TEST(CenterX, CentresAWidthOnTheKey) {
 }
 
 TEST(TextLine, MeasuresTheInkAndCentresIt) {
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 144);
     const TextLine line = make_text("1,234", canvas.typeface, 28);
     ASSERT_GT(line.width, 40);
     ASSERT_GT(line.height, 15);
@@ -341,7 +347,7 @@ TEST(TextLine, MeasuresTheInkAndCentresIt) {
 }
 
 TEST(TextLine, EmptyTextDrawsNothing) {
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 144);
     const TextLine empty = make_text("", canvas.typeface, 28);
     EXPECT_EQ(empty.width, 0);
     EXPECT_EQ(empty.height, 0);
@@ -353,10 +359,11 @@ TEST(TextLine, EmptyTextDrawsNothing) {
 }
 
 TEST(DisplayKey, ComposesBackgroundAndTextLikeTheGolden) {
-    KeyCanvas canvas = new_canvas_from_file("./images/vault/Vault.png");
+    KeyCanvas canvas = new_canvas_from_file(drawing, "./images/vault/Vault.png");
     const TextLine line = make_text("1,234,567", canvas.typeface, 28);
     draw_text(canvas, line, center_x(line.width), 124, canvas.paint);
-    const auto image = decode_data_url(to_data_url(canvas.surface.get()).value_or(""));
+    const auto image =
+        decode_data_url(to_data_url(drawing.encoders, canvas.surface.get()).value_or(""));
     ASSERT_TRUE(image);
     test::expect_matches_golden(image->surface(), "display_vault");
 }

@@ -4,12 +4,16 @@
 
 #include "files/plugin_files.hpp"
 #include "files/read_file.hpp"
+#include "imaging/draw_caches.hpp"
 #include "imaging/image_decode.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 
@@ -73,7 +77,7 @@ TEST(ShippedImages, FramesLetTheIconShowAndTheMarkDecodes) {
 }
 
 TEST(ShippedImages, TheTypefaceDrawsTheKeyTexts) {
-    imaging::KeyCanvas canvas = imaging::new_item_canvas();
+    imaging::KeyCanvas canvas = imaging::new_item_canvas(drawing);
     for (const char* text : {"1,234,567", "-1,234", "100%", "1810.5"}) {
         const imaging::TextLine line = imaging::make_text(text, canvas.typeface, 28);
         EXPECT_GT(line.width, 10) << text;

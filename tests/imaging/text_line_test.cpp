@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "imaging/draw_caches.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/utf8_prefix.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
+
+// What drawing keeps, made for this program as the plugin makes its own at start.
+plugin::imaging::DrawCaches drawing;
 
 using namespace plugin;
 using namespace plugin::imaging;
@@ -25,7 +29,7 @@ std::string repeated(std::string_view unit, std::size_t bytes) {
 
 // The pixels of `text` drawn centred on a 144-pixel key at `size`.
 std::vector<std::uint32_t> drawn(std::string_view text, float size) {
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 144);
     const TextLine line = make_text(text, canvas.typeface, size);
     draw_text(canvas, line, center_x(line.width), 120, canvas.paint);
     return test::surface_pixels(canvas.surface.get());
@@ -80,7 +84,7 @@ TEST(TextLine, ShapesOnlyTheCharactersAKeyCanShow) {
         {"invalid lead bytes", repeated("\xFF", mib), n},
         {"NUL bytes", std::string(mib, '\0'), n},
     };
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 144);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TextLine line = make_text(c.text, canvas.typeface, 31);
@@ -98,7 +102,7 @@ namespace {
 
 // The text drawn with the canvas paint changed by `change`, at a baseline off the pixel grid.
 std::vector<std::uint32_t> drawn_with(std::string_view text, void (*change)(Paint&)) {
-    KeyCanvas canvas = new_canvas(std::nullopt, std::nullopt, 144);
+    KeyCanvas canvas = new_canvas(drawing, std::nullopt, std::nullopt, 144);
     const TextLine line = make_text(text, canvas.typeface, 28);
     Paint paint = canvas.paint;
     change(paint);
