@@ -507,10 +507,14 @@ int main(int argc, char** argv) {
     for (std::size_t b = 0; b < builds.size(); ++b) finish_deck(*decks[b], options, figures[b]);
     decks.clear();
     for (std::size_t b = 0; options.flood_seconds > 0 && b < builds.size(); ++b) {
+        // A compared build's counted copy lies in its bench/ folder, beside its plugin folder.
+        std::filesystem::path counted(VORN_COUNTED_PLUGIN);
+        if (b > 0) {
+            counted = builds[b].parent_path().parent_path() / "bench" / counted.filename();
+            if (!std::filesystem::exists(counted)) counted.clear();
+        }
         figures[b].flood = plugin::bench::measure_flood(
-            builds[b],
-            b == 0 ? std::filesystem::path(VORN_COUNTED_PLUGIN) : std::filesystem::path(),
-            std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
+            builds[b], counted, std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
     }
 
     std::vector<std::string> names{"this build"};

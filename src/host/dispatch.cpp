@@ -84,12 +84,7 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
 
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
-    const DispatchLink state(link);
-    if (const json::object* settings = event.settings().if_object()) {
-        state.merge_global_settings(*settings);
-    } else {
-        state.merge_global_settings({});
-    }
+    DispatchLink(link).merge_arrived_global_settings(event);
     // The drawing actions only ask for their keys' draws here: the echoes that come while a key
     // is drawn give it at most one more draw (async::KeyDraws).
     for (const auto& action : registry.all()) {

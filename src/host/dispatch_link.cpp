@@ -83,18 +83,54 @@ void DispatchLink::store_settings(const std::string& context, json::value settin
     state_->data_changed();
 }
 
-void DispatchLink::merge_global_settings(const json::object& settings) const {
-    {
-        std::lock_guard lock(state_->global_mutex);
-        bool changed = false;
-        for (const auto& [key, value] : settings) {
-            const std::string name(key);
-            if (state_->written.contains(name)) continue;
-            state_->set_member(name, value, member_size(key, value));
-            changed = true;
-        }
-        if (changed) state_->data_changed();
+namespace {
+
+// Merges `settings` into the cache as merge_global_settings does, leaving the latch as it is.
+void merge_members(LinkState& state, const json::object& settings) {
+    std::lock_guard lock(state.global_mutex);
+    bool changed = false;
+    for (const auto& [key, value] : settings) {
+        const std::string name(key);
+        if (state.written.contains(name)) continue;
+        state.set_member(name, value, member_size(key, value));
+        changed = true;
     }
+    if (changed) state.data_changed();
+}
+
+}  // namespace
+
+void DispatchLink::merge_global_settings(const json::object& settings) const {
+    merge_members(*state_, settings);
+    state_->global_loaded.open();
+}
+
+bool DispatchLink::fold_global_settings(HostEvent& event) const {
+    json::object document;
+    if (json::object* payload = event.payload.if_object()) {
+        if (json::value* settings = payload->if_contains("settings")) {
+            if (json::object* object = settings->if_object()) document = std::move(*object);
+            *settings = nullptr;
+        }
+    }
+    std::lock_guard lock(state_->echo_mutex);
+    if (!state_->pending_echo) {
+        state_->pending_echo = std::move(document);
+        return false;
+    }
+    for (auto& [key, value] : document) (*state_->pending_echo)[key] = std::move(value);
+    return true;
+}
+
+void DispatchLink::merge_arrived_global_settings(const HostEvent& event) const {
+    std::lock_guard lock(state_->echo_mutex);
+    if (const json::object* own = event.settings().if_object()) merge_members(*state_, *own);
+    if (state_->pending_echo) {
+        const json::object folded = std::move(*state_->pending_echo);
+        state_->pending_echo.reset();
+        merge_members(*state_, folded);
+    }
+    // Open only once the stored document is in: the server reads the tokens after this.
     state_->global_loaded.open();
 }
 

@@ -56,6 +56,16 @@ public:
     // Members the plugin has written keep the plugin's value: the plugin is the only writer of
     // the document, so an echo can only be as new as the cache or older.
     void merge_global_settings(const boost::json::object& settings) const;
+    // For the reader, with a didReceiveGlobalSettings it has just decoded: moves the event's
+    // document into the one document waiting to be merged, whose later members replace earlier
+    // ones. True when an event task that has not yet taken that document will merge this one
+    // with it, so the event needs no task of its own; false when the event's task is to take it.
+    // However many echoes arrive while the event tasks wait, one document waits.
+    bool fold_global_settings(HostEvent& event) const;
+    // For the task of a didReceiveGlobalSettings: merges the event's own document (one the
+    // reader did not fold) and then the waiting one, which it clears (merge_global_settings).
+    // Merges keep the order in which their documents arrived.
+    void merge_arrived_global_settings(const HostEvent& event) const;
 
     // Held while the long-press watch checks a key and while long_press runs; a keyUp's task
     // takes it briefly, so that its key_up comes after a long press that runs.

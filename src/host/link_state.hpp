@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,8 +38,9 @@ struct SettingsEntry {
 // Lock order: contexts_lock is outermost; settings_mutex and global_mutex are taken inside it
 // (never the other way round) and only for the moment of a read or write, and the command
 // queue's lock inside them (commands are queued under them so that the caches and the host see
-// our writes in the same order); press_lock is never held together with contexts_lock, and
-// presses_mutex only for a moment, alone or inside press_lock.
+// our writes in the same order); echo_mutex is taken alone by the reader, and outside
+// global_mutex by the task that merges; press_lock is never held together with contexts_lock,
+// and presses_mutex only for a moment, alone or inside press_lock.
 struct LinkState {
     LinkState(std::string uuid, std::shared_ptr<CommandQueue> cmds,
               std::shared_ptr<CompanionQueue> comp, std::shared_ptr<const async::Clock> clk)
@@ -62,6 +64,11 @@ struct LinkState {
 
     std::mutex settings_mutex;
     std::unordered_map<std::string, SettingsEntry> settings;  // settings_mutex
+
+    // The document of the didReceiveGlobalSettings events that arrived since an event task last
+    // took it: folded by the reader, merged by one task. Held while a task takes and merges it.
+    std::mutex echo_mutex;
+    std::optional<boost::json::object> pending_echo;  // echo_mutex
 
     std::mutex global_mutex;
     boost::json::object global;                                 // global_mutex

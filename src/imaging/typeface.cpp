@@ -21,6 +21,8 @@ struct Typefaces::State {
     // of machine; a busier moment parses one more and lets it go.
     static constexpr std::size_t kept_per_file = 2;
 
+    // Started with the first face: a plugin that draws nothing never loads FreeType's modules.
+    std::once_flag started;
     FT_Library library = nullptr;
     // FreeType requires that faces are created and released on a library one at a time;
     // everything else on a face is the owning task's business.
@@ -52,6 +54,9 @@ struct Typeface::Parts {
 };
 
 std::unique_ptr<Typeface::Parts> Typefaces::State::parse(std::shared_ptr<const std::string> bytes) {
+    std::call_once(started, [this] {
+        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    });
     if (!library) return nullptr;
     auto parts = std::make_unique<Typeface::Parts>();
     parts->owner = this;
@@ -90,9 +95,7 @@ void Typefaces::State::give_back(std::unique_ptr<Typeface::Parts> parts) noexcep
     // lock.
 }
 
-Typefaces::Typefaces() : state_(std::make_unique<State>()) {
-    if (FT_Init_FreeType(&state_->library) != 0) state_->library = nullptr;
-}
+Typefaces::Typefaces() : state_(std::make_unique<State>()) {}
 
 Typefaces::~Typefaces() {
     state_->files.clear();

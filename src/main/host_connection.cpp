@@ -111,9 +111,14 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                                         buffer.size());
             if (auto event = host::decode_event(text)) {
                 arrivals.stamp_arrival(*event);
-                asio::co_spawn(event_executor,
-                               host::handle_event(std::move(*event), link, registry),
-                               async::report_failure("event task"));
+                // Echoes that arrive while the one before waits for its task fold into it.
+                const bool folded = event->kind == host::EventKind::did_receive_global_settings &&
+                                    arrivals.fold_global_settings(*event);
+                if (!folded) {
+                    asio::co_spawn(event_executor,
+                                   host::handle_event(std::move(*event), link, registry),
+                                   async::report_failure("event task"));
+                }
             }
         }
         buffer.clear();

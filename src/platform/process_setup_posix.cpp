@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <csignal>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/process_setup.hpp"
 
 namespace plugin::platform {
@@ -16,6 +20,13 @@ void prepare_process() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+    // glibc gives each thread that allocates an arena of its own, up to eight per processor, and
+    // each keeps what was freed in it: with a worker per processor that multiplied the memory
+    // the plugin holds (on 15 processors: 21.7 MiB at the peak of 1,000 quick redraws against
+    // 16.9 with two arenas, at the same CPU time).
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 }  // namespace plugin::platform

@@ -483,6 +483,50 @@ TEST_F(Dispatch, AGlobalSettingsEchoNeverRollsBackThePluginsWrites) {
             R"({"event":"getGlobalSettings","context":"PLUGIN"})"}));
 }
 
+// Echoes that arrive while the task of the one before has not run yet fold into one document:
+// one task merges them, in the order they arrived, whatever the number that came.
+TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskWaitsFoldIntoOneMergedInArrivalOrder) {
+    registry.register_action(plain);
+    auto echo = [&](const char* settings) {
+        return arrive(std::string(R"({"event":"didReceiveGlobalSettings","payload":{"settings":)") +
+                      settings + "}}");
+    };
+    const DispatchLink reader(link);
+    HostEvent first = echo(R"({"a":1,"b":1})");
+    EXPECT_FALSE(reader.fold_global_settings(first)) << "the first needs a task";
+    for (int i = 2; i <= 100; ++i) {
+        HostEvent later =
+            echo(("{\"b\":" + std::to_string(i) + ",\"c\":" + std::to_string(i) + "}").c_str());
+        EXPECT_TRUE(reader.fold_global_settings(later)) << i;
+    }
+    HostEvent not_an_object = echo("[1]");
+    EXPECT_TRUE(reader.fold_global_settings(not_an_object));
+    EXPECT_TRUE(first.settings().is_null()) << "the document moved out of the event";
+
+    bool loaded = false;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            co_await link.global_settings_loaded();
+            loaded = true;
+        },
+        rethrow);
+    run();
+    EXPECT_FALSE(loaded);
+    start(std::move(first));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(json::value(link.global_settings_object()),
+              json::parse(R"({"a":1,"b":100,"c":100})"));
+    EXPECT_EQ(plain->take(), Calls{"did_receive_global_settings"});
+
+    // Taken: the next echo needs a task again, and an unfolded event merges its own document.
+    HostEvent next = echo(R"({"a":2})");
+    EXPECT_FALSE(reader.fold_global_settings(next));
+    start(std::move(next));
+    host_event_global(json::object{{"c", 3}});
+    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"a":2,"b":100,"c":3})"));
+}
+
 TEST_F(Dispatch, AWriteThatWouldGrowTheGlobalDocumentPastItsLimitIsRefused) {
     dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"}}}})");
     const std::string secret(global_settings_limit / 2, 's');
