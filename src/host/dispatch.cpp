@@ -85,8 +85,8 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
     DispatchLink(link).merge_arrived_global_settings(event);
-    // The drawing actions only ask for their keys' draws here: the echoes that come while a key
-    // is drawn give it at most one more draw (async::KeyDraws).
+    // The drawing actions only ask for their keys' draws here: the echoes that come while a kind
+    // draws give each of its keys at most one more draw (async::KeyDraws).
     for (const auto& action : registry.all()) {
         co_await action->did_receive_global_settings(event, link);
     }

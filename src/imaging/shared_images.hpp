@@ -8,7 +8,7 @@
 
 namespace plugin::imaging {
 
-// How many decoded images `decode_shared` keeps, and how much memory they take at most: their
+// How many decoded images `SharedImages` keeps, and how much memory they take at most: their
 // pixels and the encoded bytes they are found by.
 inline constexpr std::size_t shared_images_kept = 16;
 inline constexpr std::size_t shared_images_memory = 512 * 1024;
