@@ -77,6 +77,7 @@ public:
 
     MetricsAction() : DrawnKey("metrics draw", {.uncached_keys = true}) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
 
 private:
     // The figure that the settings' "metric" names (none: "vanguard") from the global "metrics"

@@ -61,6 +61,7 @@ public:
 
     VaultAction() : DrawnKey("vault draw") {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
 
 private:
     // The count that the settings' "item" names, from the global "vault" entry; nothing without

@@ -22,7 +22,8 @@ namespace plugin::server {
 namespace detail {
 
 // Reads and handles frames until the socket ends; then takes the connection out of the
-// registry and closes its frame queue, which ends forward_frames.
+// registry, counts it closed for the settings pages and closes its frame queue, which ends
+// forward_frames.
 template <class Stream>
 boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Stream>& socket,
                                            ConnectionContext ctx, FrameQueue& frames,
@@ -47,6 +48,7 @@ boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Strea
         failure = std::current_exception();
     }
     co_await ctx.registry->remove(ctx.connection);
+    co_await ctx.link.web_app_disconnected();
     stopped = true;
     frames.close();
     if (failure) std::rethrow_exception(failure);
@@ -106,6 +108,7 @@ boost::asio::awaitable<void> serve_connection(boost::beast::websocket::stream<St
     auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
     CompanionClient client{std::move(token), frames};
     const auto connection = co_await registry->insert(client_id, std::move(client));
+    co_await link.web_app_connected();
     ConnectionContext ctx{std::move(client_id), connection, std::move(link), registry, &state};
 
     socket.text(true);
