@@ -8,7 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { useBrowserAndHost, withInspector } from "./harness.mjs";
-import { openInspector, pagesOfManifest, pluginDir, screenshot } from "./inspector.mjs";
+import { PANEL_WIDTH, openInspector, pagesOfManifest, pluginDir, screenshot }
+  from "./inspector.mjs";
 
 const LANGUAGES = ["en", "de", "fr", "es", "ja", "ko", "zh_CN", "zh_TW"];
 const languageFile = (language, folder = pluginDir) =>
@@ -118,6 +119,22 @@ describe("languages", () => {
           }
           assert.equal(await inspector.page.title(), file[action].Name);
           await screenshot(inspector.page, `${name}-${language}`);
+        });
+      }
+    }
+  });
+
+  test("in every language each page fits the panel and shows its labels whole", async () => {
+    for (const language of LANGUAGES) {
+      for (const { file: page } of pagesOfManifest()) {
+        await open(state, nameOf(page), { language }, async (inspector) => {
+          await showsLanguage(inspector.page, language.replace("_", "-"));
+          const cut = await inspector.page.$$eval(".label", (labels) => labels
+            .filter((label) => label.scrollWidth > label.clientWidth)
+            .map((label) => label.textContent));
+          assert.deepEqual(cut, [], `${page} in ${language}`);
+          const width = await inspector.page.evaluate(() => document.documentElement.scrollWidth);
+          assert.ok(width <= PANEL_WIDTH, `${page} in ${language} is ${width} px wide`);
         });
       }
     }

@@ -15,6 +15,7 @@
   const TICK_MS = 1000;
   // As last sent: the number of web apps, and the page's time of the last update (or null).
   let link = null;
+  let ticking = null;
 
   function age(ms) {
     const seconds = Math.max(0, Math.floor(ms / 1000));
@@ -58,7 +59,9 @@
     if (updateAgeMs !== null && !(typeof updateAgeMs === "number" && updateAgeMs >= 0)) return;
     link = { webApps, updatedAt: updateAgeMs === null ? null : Date.now() - updateAgeMs };
     render();
+    // The age counts on in whole seconds from the message.
+    clearInterval(ticking);
+    ticking = setInterval(render, TICK_MS);
   });
   locale.onChange(render);
-  setInterval(render, TICK_MS);
 })();
