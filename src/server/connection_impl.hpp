@@ -22,8 +22,8 @@ namespace plugin::server {
 namespace detail {
 
 // Reads and handles frames until the socket ends; then takes the connection out of the
-// registry, counts it closed for the settings pages and closes its frame queue, which ends
-// forward_frames.
+// registry, closes its frame queue, which ends forward_frames, and counts it closed for the
+// settings pages.
 template <class Stream>
 boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Stream>& socket,
                                            ConnectionContext ctx, FrameQueue& frames,
@@ -48,9 +48,9 @@ boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Strea
         failure = std::current_exception();
     }
     co_await ctx.registry->remove(ctx.connection);
-    co_await ctx.link.web_app_disconnected();
     stopped = true;
     frames.close();
+    co_await ctx.link.web_app_disconnected();
     if (failure) std::rethrow_exception(failure);
 }
 
