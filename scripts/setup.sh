@@ -34,8 +34,9 @@ for part in "${parts[@]}"; do
         unzip python3
         # A second typeface for the test that replaces the key font between two canvases.
         fonts-lato
-        # Browser tests of the pages (playwright-core drives Debian's Chromium).
-        chromium
+        # Browser tests of the pages (playwright-core drives Debian's Chromium), and a small font
+        # with Chinese, Japanese and Korean (5 MB) for the pages in those languages.
+        chromium fonts-wqy-microhei
         # The end-to-end tests of the Windows executable run under Wine; the Linux executable is
         # started in a bare root of Debian's next release; the system's CA bundle for its test.
         wine wine64 debootstrap ca-certificates

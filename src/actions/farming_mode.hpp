@@ -22,6 +22,7 @@ public:
     // The state follows the global settings only: a change of the key's settings sets nothing.
     FarmingModeAction() : DrawnKey("farming-mode draw", {.settings = false}) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "farmingMode"; no OK mark and no state change.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink host) override;
 

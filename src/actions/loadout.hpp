@@ -58,6 +58,7 @@ public:
           pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     float long_press_timeout() const override { return 750.0f; }
 
     // A release applies the loadout to the stored character, or to the vault when it is the

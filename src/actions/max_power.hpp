@@ -54,6 +54,7 @@ public:
     // The keys draw with `caches`, which outlive this action.
     explicit PowerAction(imaging::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 

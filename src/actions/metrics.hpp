@@ -84,6 +84,7 @@ public:
     MetricsAction(imaging::DrawCaches& caches, net::Icons& icons)
         : DrawnKey("metrics draw", {.uncached_keys = true}), caches_(caches), icons_(icons) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
 
 private:
     // The figure that the settings' "metric" names (none: "vanguard") from the global "metrics"

@@ -73,6 +73,7 @@ public:
     explicit PostmasterAction(imaging::DrawCaches& caches)
         : DrawnKey("postmaster draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 

@@ -33,6 +33,7 @@ public:
           pending_(pending) {}
 
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     float long_press_timeout() const override { return 750.0f; }
 
     // A release pulls the item; a hold past the timeout equips it (and the release sends nothing).

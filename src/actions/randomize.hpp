@@ -25,6 +25,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.randomize";
 
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

@@ -10,6 +10,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.refresh";
 
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "refresh", without fields.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

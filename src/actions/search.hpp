@@ -28,6 +28,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.search";
 
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
     // Queues "search" with "search", "page" and "pullItems" (nulls written), then shows OK;
     // settings without a search text (or that do not fit) show the alert and send nothing.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;

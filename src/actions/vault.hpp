@@ -64,6 +64,7 @@ public:
     // The keys draw with `caches`, which outlive this action.
     explicit VaultAction(imaging::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
+    bool uses_web_app() const override { return true; }
 
 private:
     // The count that the settings' "item" names, from the global "vault" entry; nothing without

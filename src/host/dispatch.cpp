@@ -162,9 +162,13 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
             co_await action->title_parameters_did_change(std::move(event), link);
             break;
         case EventKind::property_inspector_did_appear:
+            if (action->uses_web_app()) {
+                co_await DispatchLink(link).link_page_appeared(event.action, event.context);
+            }
             co_await action->property_inspector_did_appear(std::move(event), link);
             break;
         case EventKind::property_inspector_did_disappear:
+            DispatchLink(link).link_page_disappeared(event.context);
             co_await action->property_inspector_did_disappear(std::move(event), link);
             break;
         case EventKind::send_to_plugin:

@@ -154,4 +154,14 @@ bool DispatchLink::fire_long_press(const std::string& context, std::uint64_t dow
     return true;
 }
 
+boost::asio::awaitable<void> DispatchLink::link_page_appeared(std::string action,
+                                                              std::string context) const {
+    auto status = state_->companion_status;
+    co_await status->page_appeared(std::move(action), std::move(context));
+}
+
+void DispatchLink::link_page_disappeared(std::string_view context) const {
+    state_->companion_status->page_disappeared(context);
+}
+
 }  // namespace plugin::host

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "async/async_rw_lock.hpp"
 #include "async/clock.hpp"
@@ -66,6 +67,11 @@ public:
     // reader did not fold) and then the waiting one, which it clears (merge_global_settings).
     // Merges keep the order in which their documents arrived.
     void merge_arrived_global_settings(const HostEvent& event) const;
+
+    // The settings page of `context`, a key of `action` whose page shows the link to the web
+    // app, appeared or disappeared (CompanionStatus).
+    boost::asio::awaitable<void> link_page_appeared(std::string action, std::string context) const;
+    void link_page_disappeared(std::string_view context) const;
 
     // Held while the long-press watch checks a key and while long_press runs; a keyUp's task
     // takes it briefly, so that its key_up comes after a long press that runs.

@@ -106,4 +106,15 @@ std::string show_alert(std::string_view context) {
     return event_with_context("showAlert", context);
 }
 
+std::string send_to_property_inspector(std::string_view action, std::string_view context,
+                                       const json::value& payload) {
+    json::object obj;
+    obj.reserve(4);
+    obj.emplace("action", action);
+    obj.emplace("event", "sendToPropertyInspector");
+    obj.emplace("context", context);
+    obj.emplace("payload", payload);
+    return json::serialize(obj);
+}
+
 }  // namespace plugin::host::commands

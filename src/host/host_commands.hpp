@@ -22,5 +22,8 @@ std::string set_image(std::string_view context, const std::optional<std::string>
 std::string set_state(std::string_view context, std::int32_t state);
 std::string show_ok(std::string_view context);
 std::string show_alert(std::string_view context);
+// A message for the settings page of `context`, a key of `action`.
+std::string send_to_property_inspector(std::string_view action, std::string_view context,
+                                       const boost::json::value& payload);
 
 }  // namespace plugin::host::commands

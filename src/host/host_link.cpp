@@ -171,6 +171,21 @@ void HostLink::send_to_companion(std::string text) const {
     state_->companion->push(std::move(text));
 }
 
+boost::asio::awaitable<void> HostLink::web_app_connected() const {
+    auto status = state_->companion_status;
+    co_await status->connection_opened();
+}
+
+boost::asio::awaitable<void> HostLink::web_app_disconnected() const {
+    auto status = state_->companion_status;
+    co_await status->connection_closed();
+}
+
+boost::asio::awaitable<void> HostLink::web_app_updated() const {
+    auto status = state_->companion_status;
+    co_await status->update_arrived();
+}
+
 boost::asio::awaitable<void> HostLink::global_settings_loaded() const {
     auto state = state_;  // keeps the latch alive while this waits
     co_await state->global_loaded.wait();

@@ -104,6 +104,13 @@ public:
     // Appends a request text for the web app; never waits.
     void send_to_companion(std::string text) const;
 
+    // The link to the web app as the settings pages show it: a web-app connection opened or
+    // closed, an update from a web app arrived. The open pages that show it get the new state
+    // (CompanionStatus: at most once a second a page); nothing waits for the host.
+    boost::asio::awaitable<void> web_app_connected() const;
+    boost::asio::awaitable<void> web_app_disconnected() const;
+    boost::asio::awaitable<void> web_app_updated() const;
+
     // Waits until the host's global settings have been merged for the first time.
     boost::asio::awaitable<void> global_settings_loaded() const;
 

@@ -19,6 +19,9 @@ public:
     virtual std::string_view uuid() const = 0;
     // Milliseconds a key must be held for `long_press`; 0 turns long-press detection off.
     virtual float long_press_timeout() const { return 0.0f; }
+    // Whether the key works through the web app: its settings page then shows the link to the
+    // web app, which the dispatcher sends it while it is open.
+    virtual bool uses_web_app() const { return false; }
 
     virtual boost::asio::awaitable<void> will_appear(HostEvent, HostLink) { co_return; }
     virtual boost::asio::awaitable<void> will_disappear(HostEvent, HostLink) { co_return; }

@@ -20,6 +20,7 @@
 #include "async/clock.hpp"
 #include "host/command_queue.hpp"
 #include "host/companion_queue.hpp"
+#include "host/companion_status.hpp"
 #include "host/dispatch_link.hpp"
 
 namespace plugin::host {
@@ -47,12 +48,15 @@ struct LinkState {
         : plugin_uuid(std::move(uuid)),
           commands(std::move(cmds)),
           companion(std::move(comp)),
-          clock(std::move(clk)) {}
+          clock(std::move(clk)),
+          companion_status(std::make_shared<CompanionStatus>(commands, clock)) {}
 
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
     const std::shared_ptr<CompanionQueue> companion;
     const std::shared_ptr<const async::Clock> clock;
+    // The link to the web app as the settings pages show it; its lock is taken alone.
+    const std::shared_ptr<CompanionStatus> companion_status;
     std::atomic<std::uint64_t> sequence{0};
     // Counts the changes of the settings caches and the global settings cache, each counted
     // after it is made, under its mutex: data read after the count was read holds every change

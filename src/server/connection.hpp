@@ -20,8 +20,9 @@ inline constexpr std::size_t max_message_size = std::size_t{1} << 20;
 
 // Serves one upgraded connection of `client_id` until the socket ends: once the host's stored
 // global settings are in (so the token lookup sees them), looks up the client's token,
-// publishes it as unpaired when it has none, registers it, and handles its text frames in
-// order while forward_frames writes its requests. Frames that do not decode are skipped. A
+// publishes it as unpaired when it has none, registers it (counted open for the settings pages,
+// HostLink::web_app_connected, until it ends), and handles its text frames in order while
+// forward_frames writes its requests. Frames that do not decode are skipped. A
 // client whose frame queue overflows (it does not read) is dropped with one line on standard
 // error.
 // Owns the socket; runs on the socket's strand; `state` outlives it. `Stream` is the layer

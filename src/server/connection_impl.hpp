@@ -22,7 +22,8 @@ namespace plugin::server {
 namespace detail {
 
 // Reads and handles frames until the socket ends; then takes the connection out of the
-// registry and closes its frame queue, which ends forward_frames.
+// registry, closes its frame queue, which ends forward_frames, and counts it closed for the
+// settings pages.
 template <class Stream>
 boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Stream>& socket,
                                            ConnectionContext ctx, FrameQueue& frames,
@@ -49,6 +50,7 @@ boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Strea
     co_await ctx.registry->remove(ctx.connection);
     stopped = true;
     frames.close();
+    co_await ctx.link.web_app_disconnected();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -106,6 +108,7 @@ boost::asio::awaitable<void> serve_connection(boost::beast::websocket::stream<St
     auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
     CompanionClient client{std::move(token), frames};
     const auto connection = co_await registry->insert(client_id, std::move(client));
+    co_await link.web_app_connected();
     ConnectionContext ctx{std::move(client_id), connection, std::move(link), registry, &state};
 
     socket.text(true);

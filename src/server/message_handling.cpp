@@ -54,6 +54,7 @@ boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::Ho
         }
     }
     co_await link.set_global_settings(stored_members(std::move(message.data)));
+    co_await link.web_app_updated();
 }
 
 boost::asio::awaitable<void> handle_item_update(vorn::ItemUpdate message, host::HostLink link,

@@ -25,7 +25,8 @@ boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, Conne
 
 // vorn:update: refills EquippedItems from "equippedItems" when it is an array of texts (else
 // leaves it alone), then stores every member of "data" in the global settings as it came, except
-// "tokens" and "missing": those belong to pairing and an update never writes them.
+// "tokens" and "missing": those belong to pairing and an update never writes them. The settings
+// pages then show the update's time.
 boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::HostLink link,
                                            shared::PluginState& state);
 

@@ -1,7 +1,7 @@
 // The Stream Deck application's side of the property-inspector protocol, for the pages under
 // test: a WebSocket server on 127.0.0.1 that records every frame a page sends, keeps each key's
 // settings and the global settings as the host does, answers getSettings and getGlobalSettings,
-// and can push host events to a page.
+// and can push host events and the plugin's messages to a page.
 
 import { WebSocketServer } from "ws";
 
@@ -104,6 +104,17 @@ export class FakeHost {
   sendGlobalSettings(uuid, settings) {
     this.globalSettings = settings;
     this.#send(uuid, { event: "didReceiveGlobalSettings", payload: { settings } });
+  }
+
+  // What the plugin sends a page with sendToPropertyInspector, as the host delivers it.
+  sendToInspector(uuid, payload) {
+    const inspector = this.#inspectors.get(uuid);
+    this.#send(uuid, {
+      event: "sendToPropertyInspector",
+      action: inspector.action,
+      context: inspector.context,
+      payload,
+    });
   }
 
   // The frames one page sent, optionally only those of one event.

@@ -42,6 +42,9 @@ export async function launchBrowser() {
     headless: true,
     viewport: { width: PANEL_WIDTH, height: 560 },
     args: [
+      // The pages read the plugin folder's language files, as the host lets them; Chromium lets
+      // a page opened from a file read other files only with this.
+      "--allow-file-access-from-files",
       "--no-sandbox",
       "--disable-gpu",
       "--disable-quic",
@@ -71,13 +74,21 @@ const INFO = {
   devices: [{ id: "DEVICE-1", name: "Stream Deck", size: { columns: 5, rows: 3 }, type: 0 }],
 };
 
+// The registration info of a host that speaks `language`.
+function infoIn(language) {
+  return { ...INFO, application: { ...INFO.application, language } };
+}
+
 let pages = 0;
 
-// Opens `file` (relative to the plugin folder) for a key of `action` holding `settings`, with
-// the host holding `globalSettings`, and waits until the page has registered and received the
-// global settings. Returns the page, its uuid, and the requests and errors it produced.
+// Opens `file` (relative to `folder`, by default the plugin folder) for a key of `action`
+// holding `settings`, with the host holding `globalSettings` and speaking `language`, and waits
+// until the page has registered and received the global settings. `beforeLoad(page)` runs
+// before the page loads (to install a clock). Returns the page, its uuid, and the requests and
+// errors it produced.
 export async function openInspector(browser, host, { file, action, settings = {},
-                                                     globalSettings = {} }) {
+                                                     globalSettings = {}, language = "en",
+                                                     folder = pluginDir, beforeLoad }) {
   pages += 1;
   const uuid = `PI-${pages}-${Math.random().toString(16).slice(2, 10)}`;
   const context = `KEY-${pages}`;
@@ -93,7 +104,8 @@ export async function openInspector(browser, host, { file, action, settings = {}
     if (message.type() === "error") errors.push(message.text());
   });
 
-  await page.goto(pathToFileURL(path.join(pluginDir, file)).href);
+  if (beforeLoad) await beforeLoad(page);
+  await page.goto(pathToFileURL(path.join(folder, file)).href);
   const actionInfo = {
     action,
     context,
@@ -105,7 +117,7 @@ export async function openInspector(browser, host, { file, action, settings = {}
     ([port, id, info, actionInfoText]) =>
       window.connectElgatoStreamDeckSocket(port, id, "registerPropertyInspector", info,
                                            actionInfoText),
-    [String(host.port), uuid, JSON.stringify(INFO), JSON.stringify(actionInfo)]);
+    [String(host.port), uuid, JSON.stringify(infoIn(language)), JSON.stringify(actionInfo)]);
   await page.waitForFunction(() => window.vornInspector.globalSettings !== null);
   return { page, uuid, context, requests, errors };
 }

@@ -24,6 +24,10 @@ const MORE = [
   ["postmaster-spoils", "postmaster", { postmasterItem: "spoils" }, { missing: [] }],
 ];
 
+// The pages with the most words, in every language, with the line of the web app's link.
+const LANGUAGES = ["en", "de", "fr", "es", "ja", "ko", "zh_CN", "zh_TW"];
+const IN_LANGUAGES = ["pull-item", "search", "postmaster"];
+
 describe("screenshots", () => {
   const state = useBrowserAndHost();
 
@@ -42,6 +46,24 @@ describe("screenshots", () => {
         assert.ok(width <= PANEL_WIDTH, `${file} is ${width} px wide`);
         await screenshot(page, shot);
       });
+    }
+  });
+
+  test("the wordiest pages in every language, at the panel's width", async () => {
+    for (const language of LANGUAGES) {
+      for (const name of IN_LANGUAGES) {
+        const options = { file: `pi/${name}.html`, action: `com.vorn.streamdeck.${name}`,
+                          settings: SETTINGS[name] || {}, globalSettings: WAITING, language };
+        await withInspector(state, options, async ({ page, uuid }) => {
+          await page.waitForFunction((tag) => document.documentElement.lang === tag,
+                                     language.replace("_", "-"));
+          state.host.sendToInspector(uuid, { link: { webApps: 2, updateAgeMs: 12000 } });
+          await page.waitForFunction(() => !document.getElementById("link-row").hidden);
+          const width = await page.evaluate(() => document.documentElement.scrollWidth);
+          assert.ok(width <= PANEL_WIDTH, `${name} in ${language} is ${width} px wide`);
+          await screenshot(page, `${name}-${language}`);
+        });
+      }
     }
   });
 });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -9,6 +10,7 @@
 #include <boost/json/serialize.hpp>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/action_registry.hpp"
@@ -717,4 +719,77 @@ TEST_F(Dispatch, AReleaseKnowsThePressItEnds) {
     EXPECT_EQ(second_up.down_sequence, 0u);
     EXPECT_EQ(next_up.down_sequence, next_down.sequence);
     EXPECT_NE(other_down.sequence, 0u);
+}
+
+// A key that works through the web app and does nothing else.
+class WebAppKey final : public KeyAction {
+public:
+    std::string_view uuid() const override { return "webapp"; }
+    bool uses_web_app() const override { return true; }
+};
+
+// Pages open while web apps connect, go and update from many threads: only the page of the key
+// that uses the web app hears of it, at most one message of it waits, and the last state comes.
+TEST(DispatchThreaded, TheLinksStateFromManyThreadsReachesOnlyTheWebAppKeysPage) {
+    asio::thread_pool pool(4);
+    auto clock = std::make_shared<ManualClock>();
+    auto commands = std::make_shared<CommandQueue>(pool.get_executor());
+    HostLink link("PLUGIN", commands, std::make_shared<CompanionQueue>(pool.get_executor()), clock);
+    ActionRegistry registry;
+    registry.register_action(std::make_shared<Recorder>("plain", 0.0f, clock));
+    registry.register_action(std::make_shared<WebAppKey>());
+
+    std::atomic<int> running{0};
+    std::atomic<int> failed{0};
+    auto run = [&](asio::awaitable<void> task) {
+        ++running;
+        asio::co_spawn(pool, std::move(task), [&](std::exception_ptr e) {
+            if (e) ++failed;
+            --running;
+        });
+    };
+    auto appear = [&](const char* action, const char* context) {
+        run(handle_event(*decode_event(std::string(R"({"event":"propertyInspectorDidAppear",)") +
+                                       R"("action":")" + action + R"(","context":")" + context +
+                                       R"(","device":"D"})"),
+                         link, registry));
+    };
+    // A connection's life: it opens, sends its updates, and three of eight end.
+    auto connection = [](HostLink on, bool ends) -> asio::awaitable<void> {
+        co_await on.web_app_connected();
+        for (int i = 0; i < 50; ++i) co_await on.web_app_updated();
+        if (ends) co_await on.web_app_disconnected();
+    };
+    appear("plain", "P1");
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2) appear("webapp", "W1");
+        run(connection(link, i % 3 == 0));
+    }
+    std::size_t most_waiting = 0;
+    auto wait_for = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            most_waiting = std::max(most_waiting, commands->size());
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(wait_for([&] { return running == 0; }));
+    EXPECT_EQ(failed, 0);
+    auto drain = [&] {
+        std::vector<json::object> frames;
+        while (auto frame = commands->try_pop()) frames.push_back(json::parse(*frame).as_object());
+        return frames;
+    };
+    for (const auto& frame : drain()) EXPECT_EQ(frame.at("context"), "W1");
+
+    // Everything came at one moment: the last state is the page's next message, a second on.
+    clock->advance(1000ms);
+    ASSERT_TRUE(wait_for([&] { return commands->size() > 0; }));
+    const auto last = drain();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].at("context"), "W1");
+    EXPECT_EQ(last[0].at("payload"), json::parse(R"({"link":{"webApps":5,"updateAgeMs":1000}})"));
+    EXPECT_LE(most_waiting, 1u);
+    pool.join();
 }

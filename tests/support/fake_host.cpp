@@ -172,6 +172,12 @@ json::value send_to_plugin(std::string_view action, std::string_view context, js
         {"event", "sendToPlugin"}, {"action", action}, {"context", context}, {"payload", payload}};
 }
 
+json::value property_inspector(std::string_view event, std::string_view action,
+                               std::string_view context) {
+    return json::object{
+        {"event", event}, {"action", action}, {"context", context}, {"device", "DEVICE1"}};
+}
+
 }  // namespace host_event
 
 }  // namespace plugin::test

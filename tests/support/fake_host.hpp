@@ -83,6 +83,9 @@ boost::json::value did_receive_settings(std::string_view action, std::string_vie
 boost::json::value did_receive_global_settings(boost::json::value settings);
 boost::json::value send_to_plugin(std::string_view action, std::string_view context,
                                   boost::json::value payload);
+// propertyInspectorDidAppear or propertyInspectorDidDisappear (`event`) of a key's page.
+boost::json::value property_inspector(std::string_view event, std::string_view action,
+                                      std::string_view context);
 }  // namespace host_event
 
 }  // namespace plugin::test

@@ -3,6 +3,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "deck_frames.hpp"
+#include "host_languages.hpp"
 
 namespace vorn_deck {
 namespace json = boost::json;
@@ -33,7 +34,7 @@ Deck::Deck(PluginManifest manifest, DeckStore store, DeckRecord record, PageConf
 std::string Deck::info_json() const {
     const json::object info{
         {"application", json::object{{"font", "Lato"},
-                                     {"language", "en"},
+                                     {"language", language_},
                                      {"platform", platform_name()},
                                      {"platformVersion", "1.0"},
                                      {"version", "6.7.0.20000"}}},
@@ -51,6 +52,12 @@ std::string Deck::info_json() const {
                                                                    {"rows", record_.rows}}},
                                              {"type", 2}}}}};
     return json::serialize(info);
+}
+
+bool Deck::set_language(std::string_view tag) {
+    if (!is_host_language(tag)) return false;
+    language_ = std::string(tag);
+    return true;
 }
 
 ExpectedRegistrations Deck::expected() const {
@@ -158,6 +165,10 @@ json::object Deck::hello() const {
             {"states", std::move(states)},
             {"inspector", inspector ? json::value(*inspector) : json::value(nullptr)}});
     }
+    json::array languages;
+    for (const auto& language : host_languages) {
+        languages.push_back(json::object{{"tag", language.tag}, {"name", language.name}});
+    }
     json::array keys;
     for (const auto& key : record_.keys) keys.push_back(key_view(key));
     json::array log_lines;
@@ -175,6 +186,8 @@ json::object Deck::hello() const {
                         {"globalSettings", record_.global_settings},
                         {"status", status_view()},
                         {"log", std::move(log_lines)},
+                        {"language", language_},
+                        {"languages", std::move(languages)},
                         {"config", page_config_.values}};
 }
 

@@ -38,6 +38,10 @@ public:
     const PluginManifest& manifest() const { return manifest_; }
     // The -info JSON text given to the plugin and the inspector.
     std::string info_json() const;
+    // The host's language in that info; false (and no change) for a tag the host does not
+    // speak (host_languages).
+    bool set_language(std::string_view tag);
+    const std::string& language() const { return language_; }
 
     // The registrations the host port accepts now.
     ExpectedRegistrations expected() const;
@@ -100,6 +104,7 @@ private:
     void remove(std::string_view context);
     void open_inspector(const std::shared_ptr<Outbox>& page, std::string_view context);
     void close_inspector();
+    void change_language(std::string_view tag);
 
     void set_settings(KeyRecord& key, boost::json::object settings);
     void set_global_settings(boost::json::object settings);
@@ -118,6 +123,7 @@ private:
     DeckRecord record_;
     PageConfig page_config_;
 
+    std::string language_ = "en";
     std::string plugin_uuid_;
     std::shared_ptr<Outbox> plugin_;
     std::optional<Inspector> inspector_;

@@ -49,6 +49,21 @@ void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::
         if (inspector_ && inspector_->context == context) close_inspector();
     } else if (type == "restartPlugin") {
         if (restart_) restart_();
+    } else if (type == "language") {
+        change_language(text_at(command, "language"));
+    }
+}
+
+void Deck::change_language(std::string_view tag) {
+    if (tag == language_ || !set_language(tag)) return;
+    log("host", "the host's language is now " + language_ +
+                    ": inspectors open in it, and the plugin gets it when it starts again");
+    to_pages(json::object{{"type", "language"}, {"language", language_}});
+    // The inspector shown opens again, in the new language.
+    if (inspector_ && inspector_->page) {
+        const auto page = inspector_->page;
+        const std::string context = inspector_->context;
+        open_inspector(page, context);
     }
 }
 

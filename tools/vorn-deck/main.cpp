@@ -189,6 +189,7 @@ int run(const Options& options) {
                                    {"pluginDir", fs::absolute(options.plugin_dir).string()},
                                    {"screenshot", options.screenshot.has_value()}}};
     deck.emplace(manifest, store, std::move(record), std::move(config));
+    deck->set_language(options.language);
     if (!problem.empty()) {
         const std::string line = "the stored deck could not be read (" + problem +
                                  "); it is kept as deck.json.damaged and the deck starts again "

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "host_languages.hpp"
+
 namespace vorn_deck {
 
 Options parse_options(const std::vector<std::string>& args, Options options) {
@@ -30,6 +32,16 @@ Options parse_options(const std::vector<std::string>& args, Options options) {
                 throw std::invalid_argument("--port takes a port number, not " + text);
             }
             options.port = static_cast<unsigned short>(port);
+        } else if (name == "--language") {
+            options.language = value();
+            if (!is_host_language(options.language)) {
+                std::string known;
+                for (const auto& language : host_languages) {
+                    known += (known.empty() ? "" : ", ") + std::string(language.tag);
+                }
+                throw std::invalid_argument("--language takes one of " + known + ", not " +
+                                            options.language);
+            }
         } else if (name == "--reset") {
             options.reset = true;
         } else if (name == "--help" || name == "-h") {
@@ -49,6 +61,8 @@ Runs the plugin against a simulated Stream Deck shown in the browser.
   --data DIR         where the deck, its settings and the local CA are kept
   --port N           the page's port on 127.0.0.1 (default: the last one, else a free one)
   --reset            forget the stored deck and settings, start from the layout
+  --language TAG     the host's language: en, de, fr, es, ja, ko, zh_CN or zh_TW (default: en;
+                     the page's menu changes it)
   --screenshot FILE  render the page headless once the demo data has arrived, then exit
   --page DIR         the page's files
 )";

@@ -17,7 +17,8 @@ struct Options {
     std::filesystem::path tools_dir;    // where vorn-deck-open is
     unsigned short port = 0;            // the page's port; 0: the last run's if free, else any
     std::optional<std::filesystem::path> screenshot;
-    bool reset = false;  // forget the stored deck and start from the layout
+    std::string language = "en";  // the host's language (host_languages)
+    bool reset = false;           // forget the stored deck and start from the layout
     bool help = false;
 };
 

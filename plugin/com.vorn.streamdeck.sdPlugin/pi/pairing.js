@@ -1,12 +1,13 @@
 "use strict";
 
-// The pairing panel, on every page whose key needs the web app. It lists the web-app clients
-// waiting for a pairing (the global member "missing", kept by the plugin), sends the code the
-// user types for one of them, and can forget every pairing. Both go to the plugin under the
-// action "shared". The code field is emptied as soon as the code is sent; codes and tokens are
-// never shown or logged.
+// The pairing panel, on every page whose key needs the web app, under the line of the link to the
+// web app (which link.js keeps). It lists the web-app clients waiting for a pairing (the global
+// member "missing", kept by the plugin), sends the code the user types for one of them, and can
+// forget every pairing. Both go to the plugin under the action "shared". The code field is
+// emptied as soon as the code is sent; codes and tokens are never shown or logged.
 (function () {
   const inspector = window.vornInspector;
+  const locale = window.vornLocale;
   const panel = document.getElementById("pairing");
   if (!panel) return;
 
@@ -15,18 +16,22 @@
   const REFRESH_MS = 2000;
 
   panel.innerHTML = `
-    <h2 class="heading">Web app pairing</h2>
+    <h2 class="heading" data-l10n="pairing.heading"></h2>
+    <div class="row hint" id="link-row" hidden>
+      <span class="label"></span>
+      <p class="value link-state" id="link-state" role="status"></p>
+    </div>
     <div class="row" id="pairing-waiting">
-      <label class="label" for="pairing-client">Waiting</label>
+      <label class="label" for="pairing-client" data-l10n="pairing.waiting"></label>
       <select class="value" id="pairing-client"></select>
-      <span class="value note" id="pairing-none">No web app is waiting to pair.</span>
+      <span class="value note" id="pairing-none" data-l10n="pairing.none"></span>
     </div>
     <div class="row" id="pairing-code-row">
-      <label class="label" for="pairing-code">Code</label>
+      <label class="label" for="pairing-code" data-l10n="pairing.code"></label>
       <div class="value group">
         <input type="text" id="pairing-code" autocomplete="off" spellcheck="false"
-               placeholder="Pairing code">
-        <button type="button" id="pairing-send">Pair</button>
+               data-l10n-placeholder="pairing.codePlaceholder">
+        <button type="button" id="pairing-send" data-l10n="pairing.pair"></button>
       </div>
     </div>
     <div class="row hint" id="pairing-status-row" hidden>
@@ -34,11 +39,12 @@
       <p class="value note" id="pairing-status" role="status"></p>
     </div>
     <div class="row">
-      <span class="label">Pairings</span>
+      <span class="label" data-l10n="pairing.pairings"></span>
       <div class="value buttons">
-        <button type="button" id="pairing-reset">Forget all pairings</button>
+        <button type="button" id="pairing-reset" data-l10n="pairing.forget"></button>
       </div>
     </div>`;
+  locale.apply(panel);
 
   const client = document.getElementById("pairing-client");
   const none = document.getElementById("pairing-none");
@@ -76,9 +82,22 @@
     pair.disabled = client.value === "" || code.value.trim() === "";
   }
 
-  function say(text) {
-    status.textContent = text;
-    statusRow.hidden = text === "";
+  // Shows the status line of `key` (in the page's language, also after it changes); none hides it.
+  function say(key) {
+    if (key) {
+      status.dataset.l10n = key;
+      locale.apply(status);
+    } else {
+      delete status.dataset.l10n;
+      status.textContent = "";
+    }
+    statusRow.hidden = !key;
+  }
+
+  // The reset button's text, by its key.
+  function label(key) {
+    reset.dataset.l10n = key;
+    locale.apply(reset);
   }
 
   function refreshSoon() {
@@ -92,14 +111,14 @@
     inspector.sendToPlugin({ authorization: id, code: text }, SHARED);
     code.value = "";
     updateButton();
-    say("Code sent. The web app confirms the pairing.");
+    say("pairing.sent");
     refreshSoon();
   }
 
   function disarmReset() {
     clearTimeout(confirmTimer);
     confirmTimer = null;
-    reset.textContent = "Forget all pairings";
+    label("pairing.forget");
     reset.classList.remove("danger");
   }
 
@@ -113,14 +132,14 @@
   // Forgetting every pairing cannot be undone: the first click asks, a second one does it.
   reset.addEventListener("click", () => {
     if (confirmTimer === null) {
-      reset.textContent = "Click again to forget all";
+      label("pairing.forgetConfirm");
       reset.classList.add("danger");
       confirmTimer = setTimeout(disarmReset, CONFIRM_MS);
       return;
     }
     disarmReset();
     inspector.sendToPlugin({ resetAll: true }, SHARED);
-    say("All pairings forgotten. Each web app must pair again.");
+    say("pairing.forgotten");
     refreshSoon();
   });
 

@@ -70,6 +70,18 @@ function showGlobal(settings) {
   $('global-settings').textContent = JSON.stringify(shown, null, 2);
 }
 
+// The host's languages, each under its own name, the one the host speaks chosen.
+function showLanguages(languages, chosen) {
+  const menu = $('host-language');
+  menu.replaceChildren(...languages.map(({ tag, name }) => {
+    const option = document.createElement('option');
+    option.value = tag;
+    option.textContent = name;
+    return option;
+  }));
+  menu.value = chosen;
+}
+
 function toast(html) {
   const box = document.createElement('div');
   box.className = 'toast';
@@ -95,6 +107,7 @@ async function hello(message) {
   palette.build(message.actions);
   deck.build(message.deck.rows, message.deck.columns, message.keys);
   showStatus(message.status);
+  showLanguages(message.languages, message.language);
   showGlobal(message.globalSettings);
   $('log').replaceChildren();
   for (const line of message.log) log.add(line);
@@ -134,6 +147,7 @@ function received(message) {
       break;
     }
     case 'inspectorClosed': inspector.closed(message.context); break;
+    case 'language': $('host-language').value = message.language; break;
     default: break;
   }
 }
@@ -148,6 +162,7 @@ function connect() {
 }
 
 $('restart-plugin').addEventListener('click', () => send({ type: 'restartPlugin' }));
+$('host-language').addEventListener('change', (e) => send({ type: 'language', language: e.target.value }));
 connect();
 
 // For the screenshot and the browser tests.

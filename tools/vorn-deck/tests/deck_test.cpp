@@ -158,6 +158,48 @@ TEST_F(DeckTest, SettingsAreAnsweredAndStoredAsTheHostDoesWithoutEchoingThePlugi
     EXPECT_EQ(only(*plugin).at("payload").at("settings").at("item"), "shards");
 }
 
+TEST_F(DeckTest, TheHostsLanguageIsInTheInfoAndAChangeFromThePageOpensTheInspectorAgainInIt) {
+    const auto language_of = [](const std::string& info) {
+        return json::parse(info).at("application").at("language");
+    };
+    EXPECT_EQ(language_of(deck_.info_json()), "en");
+    EXPECT_FALSE(deck_.set_language("pt"));
+    EXPECT_TRUE(deck_.set_language("zh_TW"));
+    EXPECT_EQ(language_of(deck_.info_json()), "zh_TW");
+
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    const auto hello = news(*page, "hello");
+    ASSERT_EQ(hello.size(), 1u);
+    EXPECT_EQ(hello[0].at("language"), "zh_TW");
+    EXPECT_EQ(hello[0].at("languages").as_array().size(), 8u);
+    deck_.page_frame(page, R"({"type":"openInspector","context":")" + vault_ + R"("})");
+    const auto first = news(*page, "inspector");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(language_of(std::string(first[0].at("info").as_string())), "zh_TW");
+    auto inspector = outbox();
+    deck_.inspector_registered(inspector);
+    EXPECT_EQ(only(*plugin).at("event"), "propertyInspectorDidAppear");
+
+    // A language the host does not speak changes nothing.
+    deck_.page_frame(page, R"({"type":"language","language":"pt"})");
+    EXPECT_TRUE(frames(*page).empty());
+    EXPECT_FALSE(inspector->closed());
+
+    deck_.page_frame(page, R"({"type":"language","language":"ja"})");
+    EXPECT_EQ(language_of(deck_.info_json()), "ja");
+    EXPECT_TRUE(inspector->closed());
+    EXPECT_EQ(only(*plugin).at("event"), "propertyInspectorDidDisappear");
+    const auto after = frames(*page);
+    std::vector<std::string> types;
+    for (const auto& frame : after) types.push_back(text(frame.at("type")));
+    EXPECT_EQ(types, (std::vector<std::string>{"log", "language", "inspectorClosed", "inspector"}));
+    EXPECT_EQ(language_of(std::string(after.back().at("info").as_string())), "ja");
+    EXPECT_EQ(text(after.back().at("context")), vault_);
+    EXPECT_NE(after.back().at("uuid"), first[0].at("uuid"));
+}
+
 TEST_F(DeckTest, TheInspectorIsConnectedAsTheHostConnectsItAndRelaysBothWays) {
     auto plugin = registered_plugin();
     auto page = outbox();

@@ -1,0 +1,110 @@
+# The host's language files, LANGUAGE.json beside manifest.json, and the settings pages' English
+# strings (pi/strings.js), made at configure time from strings/LANGUAGE.json.
+#
+# Each language file holds what the host shows in the action list (Name and Category, both the
+# plugin's name and never translated, Description, and per action UUID its Name and Tooltip) and
+# under "Localization" the settings pages' strings, which the pages read themselves. English
+# comes from the manifest and strings/en.json, which holds only "Localization"; a translation,
+# strings/LANGUAGE.json, holds "Description", "Actions" (by the part of the action UUID after
+# the plugin's, each with "Name" and "Tooltip") and "Localization". The files are made from
+# what the sources hold, nothing added or left out: the languages test checks that each has
+# exactly the strings of the English one.
+
+set(VORN_LANGUAGES en de fr es ja ko zh_CN zh_TW)
+
+# The JSON text of the string `text`.
+function(vorn_json_text out text)
+    if(text MATCHES "[\n\r\t]")
+        message(FATAL_ERROR "a string of the language files holds a line break or a tab: ${text}")
+    endif()
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets the member `key` of the JSON object in `document_var` to the string `text`.
+function(vorn_json_set_text document_var key text)
+    vorn_json_text(quoted "${text}")
+    string(JSON document SET "${${document_var}}" "${key}" "${quoted}")
+    set(${document_var} "${document}" PARENT_SCOPE)
+endfunction()
+
+# Reads strings/LANGUAGE.json (a configure dependency) into `out`.
+function(vorn_read_strings out language)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/strings/${language}.json)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(JSON type ERROR_VARIABLE error TYPE "${text}")
+    if(error OR NOT type STREQUAL "OBJECT")
+        message(FATAL_ERROR "strings/${language}.json is not a JSON object: ${error}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Writes `content` to `file` only when it differs, so that an unchanged file keeps its time.
+function(vorn_write_if_changed file content)
+    if(EXISTS ${file})
+        file(READ ${file} present)
+        if(present STREQUAL content)
+            return()
+        endif()
+    endif()
+    file(WRITE ${file} "${content}")
+endfunction()
+
+# Writes the language files and pi/strings.js into `generated_dir`, with the English of the
+# manifest text `manifest`.
+function(vorn_language_files manifest generated_dir)
+    string(JSON plugin_uuid GET "${manifest}" UUID)
+    string(JSON plugin_name GET "${manifest}" Name)
+    string(JSON category GET "${manifest}" Category)
+    string(JSON description GET "${manifest}" Description)
+    string(JSON action_count LENGTH "${manifest}" Actions)
+
+    foreach(language IN LISTS VORN_LANGUAGES)
+        vorn_read_strings(source ${language})
+        set(document "{}")
+        vorn_json_set_text(document Name "${plugin_name}")
+        vorn_json_set_text(document Category "${category}")
+        if(language STREQUAL "en")
+            vorn_json_set_text(document Description "${description}")
+            math(EXPR last "${action_count} - 1")
+            foreach(i RANGE ${last})
+                string(JSON uuid GET "${manifest}" Actions ${i} UUID)
+                set(entry "{}")
+                foreach(member Name Tooltip)
+                    string(JSON text GET "${manifest}" Actions ${i} ${member})
+                    vorn_json_set_text(entry ${member} "${text}")
+                endforeach()
+                string(JSON document SET "${document}" "${uuid}" "${entry}")
+            endforeach()
+        else()
+            string(JSON text ERROR_VARIABLE missing GET "${source}" Description)
+            if(NOT missing)
+                vorn_json_set_text(document Description "${text}")
+            endif()
+            string(JSON count ERROR_VARIABLE missing LENGTH "${source}" Actions)
+            if(NOT missing AND count GREATER 0)
+                math(EXPR last "${count} - 1")
+                foreach(i RANGE ${last})
+                    string(JSON action MEMBER "${source}" Actions ${i})
+                    string(JSON entry GET "${source}" Actions "${action}")
+                    string(JSON document SET "${document}" "${plugin_uuid}.${action}" "${entry}")
+                endforeach()
+            endif()
+        endif()
+        string(JSON strings ERROR_VARIABLE missing GET "${source}" Localization)
+        if(NOT missing)
+            string(JSON document SET "${document}" Localization "${strings}")
+        endif()
+        vorn_write_if_changed(${generated_dir}/${language}.json "${document}\n")
+
+        if(language STREQUAL "en")
+            vorn_write_if_changed(${generated_dir}/pi/strings.js
+"// The settings pages' strings in English, made by the build from plugin/strings/en.json: what a
+// page shows before its language is read, and where that language lacks a string.
+window.vornEnglish = ${strings};
+")
+        endif()
+    endforeach()
+endfunction()
