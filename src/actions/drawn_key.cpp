@@ -18,8 +18,11 @@ std::optional<KeyFace> image_face(std::optional<std::string> image) {
 }
 
 asio::awaitable<void> DrawnKey::will_appear(host::HostEvent event, host::HostLink host) {
-    const auto executor = co_await asio::this_coro::executor;
-    request(event.context, host, executor);
+    // In a task of its own: the appear handler holds the contexts lock.
+    if (request(event.context, host)) {
+        const auto executor = co_await asio::this_coro::executor;
+        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
+    }
 }
 
 asio::awaitable<void> DrawnKey::will_disappear(host::HostEvent event, host::HostLink) {
@@ -28,26 +31,22 @@ asio::awaitable<void> DrawnKey::will_disappear(host::HostEvent event, host::Host
 }
 
 asio::awaitable<void> DrawnKey::did_receive_settings(host::HostEvent event, host::HostLink host) {
-    if (!events_.settings) co_return;
-    const auto executor = co_await asio::this_coro::executor;
-    request(event.context, host, executor);
+    if (events_.settings && request(event.context, host)) co_await drawer(host);
 }
 
 asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, host::HostLink host) {
     if (!events_.global_settings) co_return;
-    const auto executor = co_await asio::this_coro::executor;
+    bool start = false;
     for (const auto& context : co_await host.visible_contexts(uuid())) {
-        request(context, host, executor);
+        if (request(context, host)) start = true;
     }
+    if (start) co_await drawer(host);
 }
 
-void DrawnKey::request(const std::string& context, const host::HostLink& host,
-                       const asio::any_io_executor& executor) {
+bool DrawnKey::request(const std::string& context, const host::HostLink& host) {
     // The caches hold what this request is about: a draw that read the data after this version
     // shows it.
-    if (draws_.request(context, host.data_version())) {
-        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
-    }
+    return draws_.request(context, host.data_version());
 }
 
 asio::awaitable<void> DrawnKey::drawer(host::HostLink host) {

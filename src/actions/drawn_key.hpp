@@ -27,9 +27,9 @@ struct DrawEvents {
 // newest global settings, by the kind's drawer (async::KeyDraws: one task draws the kind's keys
 // one after another while it has draws to do; whatever comes meanwhile gives each key at most one
 // more draw; a replaced draw stops at its next step; a draw that waits for the icon host is
-// parked in a task of its own, so that it holds up no other key). The handlers only ask for
-// draws, so will_appear releases the contexts lock at once. A kind gives what a draw reads and how
-// it composes (begin_draw, KeyDraw); its presses stay its own. Called from many tasks at once.
+// parked in a task of its own, so that it holds up no other key). will_appear only asks for a
+// draw, so that it releases the contexts lock at once. A kind gives what a draw reads and how it
+// composes (begin_draw, KeyDraw); its presses stay its own. Called from many tasks at once.
 class DrawnKey : public host::KeyAction {
 public:
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) final;
@@ -54,10 +54,12 @@ protected:
                                                 const host::HostLink& host) const = 0;
 
 private:
-    // Asks for a draw of `context` from the data as it is now; starts the drawer if it does not
-    // run.
-    void request(const std::string& context, const host::HostLink& host,
-                 const boost::asio::any_io_executor& executor);
+    // Asks for a draw of `context` from the data as it is now. True when the kind's drawer does
+    // not run: the caller then runs it, in the task of its event (a change of the key's settings
+    // or of the global settings: the actions after this one get the event once the kind's keys
+    // are drawn, and no other thread is woken for them), or in a task of its own from
+    // will_appear, which holds the contexts lock.
+    bool request(const std::string& context, const host::HostLink& host);
     // The kind's drawer: draws the keys asked for, and composes the parked draws that come back,
     // until there are none.
     boost::asio::awaitable<void> drawer(host::HostLink host);

@@ -29,7 +29,8 @@ bool KeyDraws::request(std::string_view context, std::uint64_t version) {
         if (version > key.version) key.replaced = true;
         return false;
     }
-    if (key.queued) return false;
+    // In line already, or drawn from this data or newer: a request whose task came late.
+    if (key.queued || (key.drawn && version <= key.version)) return false;
     key.queued = true;
     line_.push_back(it->first);
     return start_drawer();
@@ -101,12 +102,17 @@ void KeyDraws::end(const std::string& context, std::uint64_t serial) {
     if (it == keys_.end() || it->second.drawing != serial) return;
     Key& key = it->second;
     key.drawing = 0;
+    if (!key.replaced) {
+        key.drawn = true;
+        return;
+    }
     // A replaced draw leaves the key to one more, unless it was forgotten since (nothing wanted).
-    if (!key.replaced || key.wanted == 0) {
+    if (key.wanted == 0) {
         keys_.erase(it);
         return;
     }
     key.replaced = false;
+    key.drawn = false;
     key.queued = true;
     line_.push_back(context);
     // The drawer runs: a ticket ends in the drawer, or in a parked draw's task after resume()

@@ -22,9 +22,9 @@ namespace plugin::async {
 // The draw in progress is replaced then: its ticket tells it at its next step, and it sends
 // nothing; an image never reaches the host after a newer one of its key. A draw that must wait
 // for the network is parked: it waits in a task of its own while the drawer goes on with the
-// other keys, and comes back to the drawer to be composed. The table holds only keys that are
-// in line or drawn. Any thread; the mutex is held only for a lookup or an update, and while a
-// ticket's sending queues.
+// other keys, and comes back to the drawer to be composed. The table holds the keys asked for
+// since they were last forgotten: the keys on screen. Any thread; the mutex is held only for a
+// lookup or an update, and while a ticket's sending queues.
 class KeyDraws {
 public:
     // A draw that waits for the network, handed back to the drawer when it has what it needs.
@@ -74,8 +74,9 @@ public:
     };
 
     // Asks for a draw of `context` from data of `version` or newer: a draw in line, or one in
-    // progress that read the data at `version` or later, serves. True when the kind's drawer is
-    // not running: the caller starts it, and it then runs until next() gives none.
+    // progress or ended that read the data at `version` or later, serves (the request of an
+    // event whose task ran late asks for nothing). True when the kind's drawer is not running:
+    // the caller starts it, and it then runs until next() gives none.
     bool request(std::string_view context, std::uint64_t version);
     // `context` has left the screen: it is not drawn until asked for again, and a draw of it in
     // progress is replaced.
@@ -95,7 +96,8 @@ private:
     struct Key {
         std::uint64_t wanted = 0;   // the newest version asked for since the key was forgotten
         std::uint64_t drawing = 0;  // the serial of the draw in progress; 0: none
-        std::uint64_t version = 0;  // the version the draw in progress read
+        std::uint64_t version = 0;  // the version the draw in progress, or else the last, read
+        bool drawn = false;         // the last draw ended current: the key shows `version`
         bool replaced = false;      // the draw in progress must send nothing
         bool queued = false;        // in line for a draw
     };

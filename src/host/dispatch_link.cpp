@@ -86,16 +86,15 @@ void DispatchLink::store_settings(const std::string& context, json::value settin
 namespace {
 
 // Merges `settings` into the cache as merge_global_settings does, leaving the latch as it is.
+// Counted as a change also when no member changed: every echo redraws the keys.
 void merge_members(LinkState& state, const json::object& settings) {
     std::lock_guard lock(state.global_mutex);
-    bool changed = false;
     for (const auto& [key, value] : settings) {
         const std::string name(key);
         if (state.written.contains(name)) continue;
         state.set_member(name, value, member_size(key, value));
-        changed = true;
     }
-    if (changed) state.data_changed();
+    state.data_changed();
 }
 
 }  // namespace

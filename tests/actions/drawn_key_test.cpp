@@ -184,23 +184,20 @@ TEST_F(DrawnKeys, AKeyWaitingForTheNetworkHoldsUpNoOtherKeyOfItsKind) {
     EXPECT_EQ(kind->steps["SLOW"].composed, 1);
 }
 
-TEST_F(DrawnKeys, AnEchoOfDataTheDrawInProgressHasReadGivesNoSecondDraw) {
-    // The key appears and its draw waits for the network; an echo whose data that draw read
-    // already (a document equal to the cache's changes nothing) asks for no second draw, one of
-    // newer data does.
+TEST_F(DrawnKeys, AnEventWhoseDataTheKeyWasDrawnFromAsksForNoMoreDraws) {
+    // Settings that arrived before the newest but whose task runs after the key was drawn from
+    // the newest change nothing: the key is not drawn again. An echo always is.
     dispatch(global(0));
-    dispatch(key("willAppear", "K", 1));
+    dispatch(key("willAppear", "K", 1, true));
+    host::HostEvent older = arrive(key("didReceiveSettings", "K", 2, true));
+    host::HostEvent newer = arrive(key("didReceiveSettings", "K", 3, true));
+    start(std::move(newer));
+    start(std::move(older));
+    EXPECT_EQ(kind->steps["K"].read, 2);
+    // (The unsent first image gave its place to the newer one.)
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"K", {"data:3/0"}}}));
     dispatch({{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", json::object{}}}}});
-    advance(100ms);
-    EXPECT_EQ(kind->steps["K"].read, 1);
-    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"K", {"data:1/0"}}}));
-    dispatch(key("willAppear", "L", 1));
-    dispatch(global(1));
-    advance(100ms);
-    advance(100ms);
-    EXPECT_EQ(kind->steps["L"].read, 2);
-    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"L", {"data:1/1"}},
-                                                                         {"K", {"data:1/1"}}}));
+    EXPECT_EQ(images(), (std::map<std::string, std::vector<std::string>>{{"K", {"data:3/0"}}}));
 }
 
 TEST_F(DrawnKeys, TheNewestSettingsAreDrawnAndNoOlderImageComesAfterThem) {

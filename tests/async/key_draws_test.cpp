@@ -30,9 +30,12 @@ TEST(KeyDraws, OneDrawerDrawsTheKeysInTheOrderAskedEachOnce) {
     EXPECT_FALSE(draws.request("A", 2)) << "A is in line already: its draw reads the newest data";
     EXPECT_FALSE(draws.request("C", 2));
     EXPECT_EQ(drain(draws, 2), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(draws.keys(), 0u);
-    EXPECT_TRUE(draws.request("A", 2)) << "the drawer ended with its last job";
-    EXPECT_EQ(drain(draws, 2), std::vector<std::string>{"A"}) << "every request after a draw draws";
+    EXPECT_FALSE(draws.request("A", 2)) << "drawn from that data already: a late request";
+    EXPECT_TRUE(draws.request("A", 3)) << "the drawer ended with its last job";
+    EXPECT_EQ(drain(draws, 3), std::vector<std::string>{"A"});
+    EXPECT_EQ(draws.keys(), 3u);
+    for (const char* key : {"A", "B", "C"}) draws.forget(key);
+    EXPECT_EQ(draws.keys(), 0u) << "the table holds the keys on screen";
 }
 
 TEST(KeyDraws, NewerDataWhileAKeyIsDrawnGivesItOneMoreDrawAfterTheOthers) {
@@ -63,7 +66,6 @@ TEST(KeyDraws, NewerDataWhileAKeyIsDrawnGivesItOneMoreDrawAfterTheOthers) {
     again.reset();
     EXPECT_FALSE(draws.next(5)) << "one more draw of A, however often it was asked for";
     EXPECT_EQ(sent, (std::vector<std::string>{"B", "new A"}));
-    EXPECT_EQ(draws.keys(), 0u);
 }
 
 TEST(KeyDraws, DataNewerThanTheDrawerReadBeforeTakingAKeyReplacesThatDrawAtOnce) {
@@ -140,7 +142,6 @@ TEST(KeyDraws, ADrawThatFailedLeavesTheKeyToTheNextRequest) {
         draws.request("A", 2);
     }  // the ticket ends without a send: its draw failed, and the key is in line again
     EXPECT_EQ(drain(draws, 2), std::vector<std::string>{"A"});
-    EXPECT_EQ(draws.keys(), 0u);
 }
 
 // Requests from many threads while the drawer draws on its own thread: never two drawers at
@@ -196,7 +197,7 @@ TEST(KeyDraws, RequestsFromManyThreadsKeepOneDrawerAndEndOnTheNewestData) {
         for (auto& thread : ending) thread.join();
     }
     EXPECT_FALSE(overlapped) << "two drawers at once";
-    EXPECT_EQ(draws.keys(), 0u);
+    EXPECT_EQ(draws.keys(), 4u);
     for (int key = 0; key < 4; ++key) {
         EXPECT_EQ(last_drawn["key" + std::to_string(key)], newest) << key;
     }

@@ -6,6 +6,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,17 +68,38 @@ protected:
         return decoded;
     }
 
-    // Takes the images sent for `context` until one matches the golden. Events are handled at
-    // once, so a handler of an earlier event may draw data that came after it, and that image
-    // may come after the one the test waited for then: older images can come first. Fails with
-    // the last image's difference when none matches.
+    // The setImage frames sent so far for `context`, in order.
+    std::vector<json::value> images_of(std::string_view context) const {
+        std::vector<json::value> images;
+        for (const auto& text : host_.frames()) {
+            auto v = json::parse(text);
+            const auto* e = v.as_object().if_contains("event");
+            const auto* c = v.as_object().if_contains("context");
+            if (e && c && *e == "setImage" && *c == json::string(context))
+                images.push_back(std::move(v));
+        }
+        return images;
+    }
+
+    // Takes the images sent for `context` after those taken before, until one matches the
+    // golden. Events are handled at once, so a handler of an earlier event may draw data that
+    // came after it, and that image may come after the one the test waited for then: older
+    // images can come first. Keys are drawn in any order (a key waiting for its icon comes back
+    // later), so the images of other keys are not taken. Fails with the last image's difference
+    // when none matches.
     void expect_image(std::string_view context, const std::string& golden) {
         SCOPED_TRACE(golden);
+        std::size_t& taken = taken_[std::string(context)];
         std::optional<plugin::imaging::Image> last;
-        while (auto frame = host_.wait_for_event("setImage", context)) {
-            last = decoded_image(*frame);
-            if (!last || plugin::test::matches_golden(last->surface(), golden)) return;
-        }
+        const bool found = wait_until([&] {
+            const auto images = images_of(context);
+            while (taken < images.size()) {
+                last = decoded_image(images[taken++]);
+                if (last && plugin::test::matches_golden(last->surface(), golden)) return true;
+            }
+            return false;
+        });
+        if (found) return;
         if (last)
             expect_matches_golden(last->surface(), golden);
         else
@@ -90,12 +112,8 @@ protected:
                                                         const std::string& golden,
                                                         const std::string& until = {}) {
         std::size_t matching = 0, all = 0;
-        for (const auto& text : host_.frames()) {
-            const auto v = json::parse(text);
-            const auto* e = v.as_object().if_contains("event");
-            const auto* c = v.as_object().if_contains("context");
-            if (!e || !c || *e != "setImage" || *c != json::string(context)) continue;
-            const auto image = decoded_image(v);
+        for (const auto& frame : images_of(context)) {
+            const auto image = decoded_image(frame);
             if (!image) continue;
             if (!until.empty() && plugin::test::matches_golden(image->surface(), until)) break;
             ++all;
@@ -131,15 +149,17 @@ protected:
     TempDir folder_;
     FakeHost host_;
     PluginProcess* plugin_ = nullptr;
+    std::map<std::string, std::size_t> taken_;  // images taken by expect_image, per key
 };
 
 constexpr const char* vault_data =
     R"({"vault":{"vault":1234567,"glimmer":0,"shards":-1234,"brightDust":999,"x":"ignored"},
         "farmingMode":true})";
 
-// Handlers of different events run at once, but one event reaches the actions one after another
-// in the registry's order, farming mode after vault and metrics, power after postmaster. A key
-// of a later action seen answering an event means the earlier actions are done with it.
+// Handlers of different events run at once, and one event reaches the actions one after another
+// in the registry's order, farming mode after vault and metrics, power after postmaster. A key of
+// a later action seen answering an event means the event has passed the earlier actions; their
+// keys may still be drawn by another event's task, so what a test checks of them it waits for.
 TEST_F(DisplayKeys, VaultKeysFollowTheGlobalSettings) {
     start();
     appear(farming, "SENTINEL");
@@ -331,7 +351,8 @@ std::optional<std::int64_t> last_state(const FakeHost& host, std::string_view co
 
 TEST_F(DisplayKeys, FarmingModeFollowsTheEntry) {
     start();
-    // Postmaster keys answer every event after the farming-mode keys (see above).
+    // Postmaster keys answer every event after the farming-mode keys have been asked for (see
+    // above).
     appear(postmaster, "SENTINEL");
     const auto settle = [&](std::string farming_mode) {
         global(R"({"postmaster":{"total":1,"ascendantShards":0,"enhancementPrisms":0,"spoils":0},
@@ -346,12 +367,16 @@ TEST_F(DisplayKeys, FarmingModeFollowsTheEntry) {
     EXPECT_EQ(count("setState", "EARLY"), 0u);
     appear(farming, "SECOND");
     settle("true");
-    EXPECT_EQ(last_state(host_, "EARLY"), 1);
-    EXPECT_EQ(last_state(host_, "SECOND"), 1);
+    // A kind's keys may be drawn by the task of another event: wait for the states themselves.
+    const auto states_are = [&](int state) {
+        return wait_until([&] {
+            return last_state(host_, "EARLY") == state && last_state(host_, "SECOND") == state;
+        });
+    };
+    EXPECT_TRUE(states_are(1));
     EXPECT_EQ(count("setState", "EARLY"), 1u);
     settle("false");
-    EXPECT_EQ(last_state(host_, "EARLY"), 0);
-    EXPECT_EQ(last_state(host_, "SECOND"), 0);
+    EXPECT_TRUE(states_are(0));
     appear(farming, "LATE");
     auto late = host_.wait_for_event("setState", "LATE");
     ASSERT_TRUE(late);
@@ -360,10 +385,10 @@ TEST_F(DisplayKeys, FarmingModeFollowsTheEntry) {
     host_.send(host_event::key_down(farming, "EARLY"));
     host_.send(host_event::key_up(farming, "EARLY"));
     expect_still_serving();
-    // The sentinel's image of that last global-settings event.
-    ASSERT_TRUE(host_.wait_for_event("setImage", "SENTINEL"));
+    // One state per global-settings event since the mode became known (that last one's comes
+    // when its farming-mode keys are drawn), none from the press.
+    EXPECT_TRUE(wait_until([&] { return count("setState", "EARLY") >= 3; }));
     EXPECT_EQ(count("showOk", "EARLY"), 0u);
-    // One state per global-settings event since the mode became known, none from the press.
     EXPECT_EQ(count("setState", "EARLY"), 3u);
 }
 
