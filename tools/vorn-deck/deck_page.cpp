@@ -164,7 +164,14 @@ void Deck::take_off(std::string_view context, bool undoable, std::string replace
 void Deck::restore(const std::shared_ptr<Outbox>& page, std::string_view context) {
     const auto kept = std::find_if(removed_.rbegin(), removed_.rend(),
                                    [&](const RemovedKey& r) { return r.key.context == context; });
-    if (kept == removed_.rend()) return;
+    if (kept == removed_.rend()) {
+        page->send(json::serialize(
+            json::object{{"type", "notice"},
+                         {"text",
+                          "That key can no longer be put back: it was put back already, "
+                          "or the simulator has started again since."}}));
+        return;
+    }
     const KeyRecord* there = record_.at(kept->key.row, kept->key.column);
     if (there && there->context != kept->replaced_by) {
         const ManifestAction* action = manifest_.find(kept->key.action);

@@ -131,6 +131,8 @@ async function hello(message) {
   showLanguages(message.languages, message.language);
   showGlobal(message.globalSettings);
   if (again) {
+    // The keys removed before cannot be put back by the new run.
+    note.hide();
     log.add({ source: 'page', text: 'the simulator started again: the lines above are from its run before' });
   } else {
     $('log').replaceChildren();

@@ -469,8 +469,8 @@ TEST_F(DeckTest, RemovedAndReplacedKeysCanBePutBackWithTheirSettings) {
         {R"({"type":"restore","context":"VAULT"})",
          {"willAppear VAULT"},
          {"key VAULT", "restored VAULT"}},
-        // A second restore finds nothing to put back.
-        {R"({"type":"restore","context":"VAULT"})", {}, {}},
+        // A second restore finds nothing to put back, and says so.
+        {R"({"type":"restore","context":"VAULT"})", {}, {"notice"}},
         // Without "replace" a taken place stays as it is.
         {R"({"type":"place","action":"com.vorn.streamdeck.farming-mode","row":0,"column":0})",
          {},
