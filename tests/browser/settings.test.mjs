@@ -30,9 +30,11 @@ function open(state, name, options = {}) {
 describe("settings pages", () => {
   const state = useBrowserAndHost();
 
-  test("the manifest gives a page to exactly the actions with settings", () => {
+  test("the manifest gives a page to exactly the actions with settings or that use the web app",
+       () => {
     const withPage = pagesOfManifest().map((page) => page.action).sort();
-    const expected = [...Object.keys(DEFAULTS), "pull-item", "loadout"]
+    // Refresh and farming mode have no settings, but their pages hold the pairing panel.
+    const expected = [...Object.keys(DEFAULTS), "pull-item", "loadout", "refresh", "farming-mode"]
       .map((name) => `com.vorn.streamdeck.${name}`).sort();
     assert.deepEqual(withPage, expected);
     for (const { action, file } of pagesOfManifest()) {

@@ -121,7 +121,7 @@ void Deck::set_global_settings(json::object settings) {
     // The host stores the object it is given, whole: members left out are gone.
     record_.global_settings = std::move(settings);
     save();
-    to_pages(json::object{{"type", "global"}, {"settings", record_.global_settings}});
+    to_pages(json::object{{"type", "global"}, {"settings", global_view()}});
 }
 
 void Deck::save() {
@@ -145,6 +145,14 @@ json::object Deck::key_view(const KeyRecord& key) const {
                         {"row", key.row},         {"column", key.column},
                         {"state", key.state},     {"settings", key.settings},
                         {"images", images},       {"titles", titles}};
+}
+
+json::object Deck::global_view() const {
+    json::object settings = record_.global_settings;
+    if (json::value* tokens = settings.if_contains("tokens"); tokens && tokens->is_object()) {
+        for (auto& entry : tokens->get_object()) entry.value() = "hidden";
+    }
+    return settings;
 }
 
 json::object Deck::hello() const {
@@ -183,7 +191,7 @@ json::object Deck::hello() const {
                                                 {"version", manifest_.version}}},
                         {"actions", std::move(actions)},
                         {"keys", std::move(keys)},
-                        {"globalSettings", record_.global_settings},
+                        {"globalSettings", global_view()},
                         {"status", status_view()},
                         {"log", std::move(log_lines)},
                         {"language", language_},

@@ -72,10 +72,20 @@ public:
     // Called when the page asks to restart the plugin.
     void on_restart_request(std::function<void()> handler) { restart_ = std::move(handler); }
 
+    // The simulator is about to end: the plugin's end no longer takes its images off the keys,
+    // so the pages keep showing them.
+    void stopping() { stopping_ = true; }
+
 private:
     struct KeyLook {
         std::optional<std::string> images[2];
         std::optional<std::string> titles[2];
+    };
+    // A key taken off the deck, kept so that the page can put it back; `replaced_by` is the
+    // context of the key placed where it was, if it was replaced.
+    struct RemovedKey {
+        KeyRecord key;
+        std::string replaced_by;
     };
     struct Inspector {
         std::string uuid;
@@ -99,9 +109,17 @@ private:
                              const boost::json::object& command);
 
     void press(const std::shared_ptr<Outbox>& page, std::string_view context, bool down);
-    void place(std::string_view action, int row, int column);
+    // Places a new key of `action`; on a taken position only with `replace`, the key there
+    // taken off as by `remove`.
+    void place(std::string_view action, int row, int column, bool replace);
     void move(std::string_view context, int row, int column);
     void remove(std::string_view context);
+    // Takes a key off the deck: the plugin sees it disappear and the pages hear of it. Kept for
+    // `restore` unless `undoable` is false.
+    void take_off(std::string_view context, bool undoable, std::string replaced_by = {});
+    // Puts a removed key back where it was, with its context, settings and state, when that
+    // place is free or holds only the key that replaced it; otherwise tells `page` why not.
+    void restore(const std::shared_ptr<Outbox>& page, std::string_view context);
     void open_inspector(const std::shared_ptr<Outbox>& page, std::string_view context);
     void close_inspector();
     void change_language(std::string_view tag);
@@ -112,6 +130,8 @@ private:
 
     // News for the pages.
     boost::json::object key_view(const KeyRecord& key) const;
+    // The global settings as the pages see them: the pairing tokens' values left out.
+    boost::json::object global_view() const;
     boost::json::object hello() const;
     void to_pages(const boost::json::value& news);
     void key_changed(const KeyRecord& key);
@@ -130,8 +150,10 @@ private:
     std::map<std::string, KeyLook> looks_;
     std::map<std::shared_ptr<Outbox>, std::set<std::string>> pages_;  // page -> keys held down
     std::deque<boost::json::object> recent_log_;
+    std::deque<RemovedKey> removed_;  // oldest first
     boost::json::object status_{{"status", "starting"}};
     std::function<void()> restart_;
+    bool stopping_ = false;
 };
 
 }  // namespace vorn_deck

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <boost/json/serialize.hpp>
 
 #include "deck.hpp"
@@ -7,6 +8,11 @@
 namespace vorn_deck {
 namespace json = boost::json;
 using namespace frames;
+
+namespace {
+// How many removed keys can be put back, the latest first.
+constexpr std::size_t kept_removed_keys = 16;
+}  // namespace
 
 void Deck::page_joined(std::shared_ptr<Outbox> outbox) {
     outbox->send(json::serialize(hello()));
@@ -38,11 +44,15 @@ void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::
     if (type == "keyDown" || type == "keyUp") {
         press(page, context, type == "keyDown");
     } else if (type == "place" && row && column) {
-        place(text_at(command, "action"), *row, *column);
+        const json::value* replace = command.if_contains("replace");
+        place(text_at(command, "action"), *row, *column,
+              replace && replace->is_bool() && replace->get_bool());
     } else if (type == "move" && row && column) {
         move(context, *row, *column);
     } else if (type == "remove") {
         remove(context);
+    } else if (type == "restore") {
+        restore(page, context);
     } else if (type == "openInspector") {
         open_inspector(page, context);
     } else if (type == "closeInspector") {
@@ -88,9 +98,9 @@ void Deck::press(const std::shared_ptr<Outbox>& page, std::string_view context, 
     }
 }
 
-void Deck::place(std::string_view action_uuid, int row, int column) {
+void Deck::place(std::string_view action_uuid, int row, int column, bool replace) {
     if (!manifest_.find(action_uuid) || row < 0 || column < 0 || row >= record_.rows ||
-        column >= record_.columns || record_.at(row, column)) {
+        column >= record_.columns) {
         return;
     }
     KeyRecord key;
@@ -98,6 +108,10 @@ void Deck::place(std::string_view action_uuid, int row, int column) {
     key.action = std::string(action_uuid);
     key.row = row;
     key.column = column;
+    if (const KeyRecord* there = record_.at(row, column)) {
+        if (!replace) return;
+        take_off(std::string(there->context), true, key.context);
+    }
     record_.keys.push_back(std::move(key));
     save();
     const KeyRecord& placed = record_.keys.back();
@@ -128,15 +142,56 @@ void Deck::move(std::string_view context, int row, int column) {
 }
 
 void Deck::remove(std::string_view context) {
+    take_off(context, true);
+}
+
+void Deck::take_off(std::string_view context, bool undoable, std::string replaced_by) {
     const KeyRecord* key = record_.find(context);
     if (!key) return;
     if (inspector_ && inspector_->context == context) close_inspector();
     disappear(*key);
     const std::string removed = key->context;
+    if (undoable) {
+        removed_.push_back(RemovedKey{*key, std::move(replaced_by)});
+        if (removed_.size() > kept_removed_keys) removed_.pop_front();
+    }
     std::erase_if(record_.keys, [&](const KeyRecord& k) { return k.context == removed; });
     looks_.erase(removed);
     save();
-    to_pages(json::object{{"type", "removed"}, {"context", removed}});
+    to_pages(json::object{{"type", "removed"}, {"context", removed}, {"undo", undoable}});
+}
+
+void Deck::restore(const std::shared_ptr<Outbox>& page, std::string_view context) {
+    const auto kept = std::find_if(removed_.rbegin(), removed_.rend(),
+                                   [&](const RemovedKey& r) { return r.key.context == context; });
+    if (kept == removed_.rend()) {
+        page->send(json::serialize(
+            json::object{{"type", "notice"},
+                         {"text",
+                          "That key can no longer be put back: it was put back already, "
+                          "or the simulator has started again since."}}));
+        return;
+    }
+    const KeyRecord* there = record_.at(kept->key.row, kept->key.column);
+    if (there && there->context != kept->replaced_by) {
+        const ManifestAction* action = manifest_.find(kept->key.action);
+        page->send(json::serialize(json::object{
+            {"type", "notice"},
+            {"text", "The " + (action ? action->name : kept->key.action) +
+                         " key cannot go back: another key took its place. Move that one away "
+                         "first."}}));
+        return;
+    }
+    RemovedKey back = *kept;
+    removed_.erase(std::next(kept).base());
+    // The key that replaced it makes way; nothing of it is kept.
+    if (there) take_off(std::string(there->context), false);
+    record_.keys.push_back(std::move(back.key));
+    save();
+    const KeyRecord& restored = record_.keys.back();
+    key_changed(restored);
+    appear(restored);
+    to_pages(json::object{{"type", "restored"}, {"context", restored.context}});
 }
 
 }  // namespace vorn_deck

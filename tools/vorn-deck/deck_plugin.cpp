@@ -44,6 +44,7 @@ void Deck::plugin_registered(std::shared_ptr<Outbox> outbox) {
 void Deck::plugin_closed(const std::shared_ptr<Outbox>& outbox) {
     if (!outbox || outbox != plugin_) return;
     plugin_.reset();
+    if (stopping_) return;
     // What the plugin drew goes with it: the keys show their default images until the next
     // process draws them again.
     looks_.clear();

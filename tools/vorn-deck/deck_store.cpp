@@ -189,6 +189,11 @@ void DeckStore::save(const DeckRecord& deck) const {
     temporary += ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        // The plugin's global settings hold its pairing tokens: the file is for its owner only.
+        std::error_code ignored;
+        std::filesystem::permissions(
+            temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            ignored);
         out << serialize_deck(deck);
         out.close();
         if (!out) fail("cannot write " + temporary.string());

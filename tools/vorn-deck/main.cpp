@@ -13,7 +13,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -50,28 +52,50 @@ tcp::acceptor listen_on_loopback(asio::io_context& io, unsigned short port) {
     return acceptor;
 }
 
-// A listener on the port used last time, kept in `<data_dir>/<name>`, or on a free one when that
-// is taken. The icon host keeps its port because the plugin caches icons by their whole
-// address, port included; the page keeps its port so that an open tab finds the simulator
-// again after a restart.
-tcp::acceptor listen_as_before(asio::io_context& io, const fs::path& data_dir, const char* name) {
-    const fs::path file = data_dir / name;
-    unsigned short port = 0;
+// The port kept in `file` by an earlier run, or 0.
+unsigned short port_used_before(const fs::path& file) {
+    unsigned value = 0;
     if (auto text = read_whole_file(file)) {
-        unsigned value = 0;
         auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-        if (ec == std::errc{} && value > 0 && value < 65536) {
-            port = static_cast<unsigned short>(value);
+        if (ec != std::errc{} || value >= 65536) value = 0;
+    }
+    return static_cast<unsigned short>(value);
+}
+
+// A listener on `port` when it is free, else on any free port.
+tcp::acceptor listen_preferring(asio::io_context& io, unsigned short port) {
+    if (port != 0) {
+        try {
+            return listen_on_loopback(io, port);
+        } catch (const boost::system::system_error&) {
         }
     }
-    tcp::acceptor acceptor(io);
-    try {
-        acceptor = listen_on_loopback(io, port);
-    } catch (const boost::system::system_error&) {
-        acceptor = listen_on_loopback(io, 0);
-    }
+    return listen_on_loopback(io, 0);
+}
+
+void remember_port(const fs::path& file, const tcp::acceptor& acceptor) {
     std::ofstream(file, std::ios::trunc) << acceptor.local_endpoint().port() << '\n';
-    return acceptor;
+}
+
+// The page's listener: on the port asked for with --port, which must be free, else on the
+// port of the last run (so that an open tab finds the simulator again), else on any. Opened
+// before anything is written, so that a port in use leaves no trace.
+tcp::acceptor listen_for_page(asio::io_context& io, const Options& options) {
+    if (options.port == 0) {
+        return listen_preferring(io, port_used_before(options.data_dir / "page-port"));
+    }
+    try {
+        return listen_on_loopback(io, options.port);
+    } catch (const boost::system::system_error& e) {
+        const std::string port = std::to_string(options.port);
+        if (e.code() == boost::asio::error::address_in_use) {
+            throw std::runtime_error("port " + port +
+                                     " on 127.0.0.1 is in use by another program (another "
+                                     "vorn-deck?): end it, or give another port with --port");
+        }
+        throw std::runtime_error("cannot listen on port " + port + " of 127.0.0.1 (" +
+                                 e.code().message() + "): give another port with --port");
+    }
 }
 
 // Holds an exclusive lock on the data folder for the life of the process: two simulators
@@ -98,6 +122,23 @@ private:
 // A port on 127.0.0.1 that was free a moment ago, for the plugin's companion server.
 unsigned short free_port(asio::io_context& io) {
     return listen_on_loopback(io, 0).local_endpoint().port();
+}
+
+// How a plugin process ended, for the log: its exit status, or the signal that ended it.
+std::string ended_text(int status) {
+    if (status > 128 && status < 128 + NSIG) {
+        const int signal = status - 128;
+        const char* name = sigabbrev_np(signal);
+        return "the plugin was ended by signal " + std::to_string(signal) +
+               (name ? " (SIG" + std::string(name) + ")" : std::string());
+    }
+    return "the plugin ended with status " + std::to_string(status);
+}
+
+std::string seconds_text(milliseconds wait) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(wait.count()) / 1000.0);
+    return text;
 }
 
 std::string read_text(const fs::path& file) {
@@ -148,19 +189,9 @@ asio::awaitable<int> take_screenshot(const Options& options, std::string url, De
 }
 
 int run(const Options& options) {
-    fs::create_directories(options.data_dir);
-    const DataFolderLock lock(options.data_dir);
     const PluginManifest manifest = read_manifest(options.plugin_dir);
     const std::string layout_text = read_text(options.layout);
-    const DeckStore store(options.data_dir / "deck.json");
-    if (options.reset) fs::remove(store.file());
-    std::string problem;
-    DeckRecord record = store.load(layout_text, problem);
-    store.save(record);
-
     const LocalCa ca("vorn-deck local CA");
-    const fs::path ca_file = options.data_dir / "ca.pem";
-    ca.write_certificate(ca_file);
     asio::ssl::context tls = icon_host_tls(ca);
     const IconSet icons = draw_demo_icons(read_text(options.page_dir / "demo-catalogue.json"));
 
@@ -169,11 +200,25 @@ int run(const Options& options) {
     std::optional<Deck> deck;
     PageSite site;
     asio::io_context io;
+    tcp::acceptor page_acceptor = listen_for_page(io, options);
+
+    fs::create_directories(options.data_dir);
+    const DataFolderLock lock(options.data_dir);
+    if (options.port == 0) remember_port(options.data_dir / "page-port", page_acceptor);
+    const DeckStore store(options.data_dir / "deck.json");
+    if (options.reset) fs::remove(store.file());
+    std::string problem;
+    DeckRecord record = store.load(layout_text, problem);
+    store.save(record);
+    const fs::path ca_file = options.data_dir / "ca.pem";
+    ca.write_certificate(ca_file);
+
+    // The icon host keeps its port because the plugin caches icons by their whole address,
+    // port included.
+    const fs::path icon_port_file = options.data_dir / "icon-host-port";
+    tcp::acceptor icon_acceptor = listen_preferring(io, port_used_before(icon_port_file));
+    remember_port(icon_port_file, icon_acceptor);
     tcp::acceptor host_acceptor = listen_on_loopback(io, 0);
-    tcp::acceptor page_acceptor = options.port != 0
-                                      ? listen_on_loopback(io, options.port)
-                                      : listen_as_before(io, options.data_dir, "page-port");
-    tcp::acceptor icon_acceptor = listen_as_before(io, options.data_dir, "icon-host-port");
     const unsigned short host_port = host_acceptor.local_endpoint().port();
     const unsigned short page_port = page_acceptor.local_endpoint().port();
     const unsigned short icon_port = icon_acceptor.local_endpoint().port();
@@ -181,7 +226,10 @@ int run(const Options& options) {
     const std::string page_origin = "http://127.0.0.1:" + std::to_string(page_port);
     const std::string icon_host = "https://127.0.0.1:" + std::to_string(icon_port);
 
-    PageConfig config{json::object{{"hostPort", host_port},
+    // `run` names this run of the simulator: a page that reconnects tells from it whether the
+    // simulator started again meanwhile.
+    PageConfig config{json::object{{"run", random_hex()},
+                                   {"hostPort", host_port},
                                    {"companionPort", companion_port},
                                    {"appUrl", page_origin},
                                    {"iconHost", icon_host},
@@ -226,10 +274,19 @@ int run(const Options& options) {
         std::cerr << "plugin " << (from_error ? "stderr" : "stdout") << ": " << line << '\n';
         deck->log(from_error ? "stderr" : "stdout", line);
     };
-    events.exited = [&](int status, milliseconds restart_in) {
-        deck->log("host", "the plugin ended with status " + std::to_string(status));
-        deck->plugin_status(json::object{
-            {"status", "exited"}, {"code", status}, {"restartIn", restart_in.count()}});
+    events.exited = [&](const PluginEnd& end) {
+        if (end.cause == EndCause::stop) {
+            deck->log("host", "the plugin was ended: the simulator stops");
+            deck->plugin_status(json::object{{"status", "stopped"}});
+        } else if (end.cause == EndCause::restart) {
+            deck->log("host", "restarting the plugin, as asked");
+            deck->plugin_status(json::object{{"status", "restarting"}});
+        } else {
+            deck->log("host", ended_text(end.status) + "; it starts again in " +
+                                  seconds_text(end.restart_in));
+            deck->plugin_status(json::object{
+                {"status", "exited"}, {"code", end.status}, {"restartIn", end.restart_in.count()}});
+        }
     };
     events.failed = [&](const std::string& why, milliseconds retry_in) {
         std::cerr << "vorn-deck: " << why << '\n';
@@ -250,6 +307,9 @@ int run(const Options& options) {
     int exit_code = 0;
     const auto shut_down = [&] {
         if (runner.stopped()) return;
+        // The keys keep what the plugin drew while the simulator goes: the pages show it until
+        // the simulator is back.
+        deck->stopping();
         runner.stop();
         boost::system::error_code ignored;
         host_acceptor.close(ignored);

@@ -64,6 +64,8 @@ Response route(const Request& request, Deck& deck, const PageSite& site) {
     if (target == "/" || target.starts_with("/?")) {
         return file_answer(request, site.page_dir / "index.html");
     }
+    // Browsers ask for it whatever the page names.
+    if (target == "/favicon.ico") return file_answer(request, site.page_dir / "favicon.svg");
     if (auto file = file_below(target, "/plugin/"))
         return file_answer(request, site.plugin_dir / *file);
     if (auto file = file_below(target, "/icons/")) {

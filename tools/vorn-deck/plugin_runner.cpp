@@ -76,7 +76,12 @@ asio::awaitable<void> PluginRunner::run() {
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
         // A restart asked for is no crash: it neither waits nor lengthens the next wait.
         wait = restart_at_once_ ? milliseconds{0} : backoff_.next(wait, ran_for);
-        if (events_.exited) events_.exited(status, stopped_ ? milliseconds{-1} : wait);
+        if (events_.exited) {
+            const EndCause cause = stopped_           ? EndCause::stop
+                                   : restart_at_once_ ? EndCause::restart
+                                                      : EndCause::ended;
+            events_.exited(PluginEnd{status, stopped_ ? milliseconds{-1} : wait, cause});
+        }
     }
 }
 

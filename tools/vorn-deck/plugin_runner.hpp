@@ -24,14 +24,24 @@ struct Backoff {
     milliseconds next(milliseconds previous, milliseconds ran_for) const;
 };
 
+// Why a plugin process ended: on its own, for a restart asked with `restart_now`, or for `stop`.
+enum class EndCause { ended, restart, stop };
+
+// The end of one plugin process: its exit status (128 plus the signal that ended it), the wait
+// before the next start (negative when none follows) and why it ended.
+struct PluginEnd {
+    int status = 0;
+    milliseconds restart_in{0};
+    EndCause cause = EndCause::ended;
+};
+
 // What the runner tells its owner. `starting` comes before each start with the fresh uuid the
-// process will register with; `exited` after its end with its status and the wait before the
-// next start.
+// process will register with; `exited` after its end.
 struct RunnerEvents {
     std::function<void(const std::string& uuid)> starting;
     std::function<void(int pid)> started;
     std::function<void(bool from_error, std::string line)> output;
-    std::function<void(int status, milliseconds restart_in)> exited;
+    std::function<void(const PluginEnd& end)> exited;
     std::function<void(const std::string& problem, milliseconds retry_in)> failed;
 };
 

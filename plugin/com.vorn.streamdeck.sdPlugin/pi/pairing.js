@@ -5,6 +5,14 @@
 // member "missing", kept by the plugin), sends the code the user types for one of them, and can
 // forget every pairing. Both go to the plugin under the action "shared". The code field is
 // emptied as soon as the code is sent; codes and tokens are never shown or logged.
+//
+// The plugin does not answer a code: the web app confirms a right one by granting a token, which
+// the plugin stores under the client's id in the global member "tokens" (and empties "missing").
+// So after "Pair" the page asks the host for the global settings every second: once "tokens"
+// names the client, it is paired; when that has not happened after a few seconds, the web app
+// did not confirm, most likely because the code was wrong. "missing" may still list a client
+// that paired since (the plugin publishes every id that ever connected unpaired); a client that
+// "tokens" names is not listed as waiting.
 (function () {
   const inspector = window.vornInspector;
   const locale = window.vornLocale;
@@ -13,6 +21,9 @@
 
   const SHARED = "shared";
   const CONFIRM_MS = 4000;
+  // How long the page waits for the web app to confirm a pairing, and how often it asks.
+  const PAIRING_WAIT_MS = 10000;
+  const PAIRING_POLL_MS = 1000;
   const REFRESH_MS = 2000;
 
   panel.innerHTML = `
@@ -55,14 +66,30 @@
   const statusRow = document.getElementById("pairing-status-row");
   const reset = document.getElementById("pairing-reset");
   let confirmTimer = null;
+  // The pairing sent and not yet confirmed: its client id and timers; null when none.
+  let pending = null;
+  // The status line shown: its string's key and values, null when hidden.
+  let shown = null;
+
+  function pairedIds(settings) {
+    const tokens = settings && settings.tokens;
+    if (!tokens || typeof tokens !== "object" || Array.isArray(tokens)) return new Set();
+    return new Set(Object.keys(tokens));
+  }
 
   function waitingIds(settings) {
     const missing = settings && Array.isArray(settings.missing) ? settings.missing : [];
-    return missing.filter((id, i) => typeof id === "string" && id !== "" &&
+    const paired = pairedIds(settings);
+    return missing.filter((id, i) => typeof id === "string" && id !== "" && !paired.has(id) &&
                                      missing.indexOf(id) === i);
   }
 
   function render(settings) {
+    if (pending && pairedIds(settings).has(pending.id)) {
+      const id = pending.id;
+      stopWaiting();
+      say("pairing.paired", { id });
+    }
     const ids = waitingIds(settings);
     const chosen = client.value;
     client.replaceChildren(...ids.map((id) => {
@@ -82,16 +109,38 @@
     pair.disabled = client.value === "" || code.value.trim() === "";
   }
 
-  // Shows the status line of `key` (in the page's language, also after it changes); none hides it.
-  function say(key) {
-    if (key) {
-      status.dataset.l10n = key;
-      locale.apply(status);
-    } else {
-      delete status.dataset.l10n;
-      status.textContent = "";
-    }
-    statusRow.hidden = !key;
+  // Shows the status line of `key` with `values` (in the page's language, also after it
+  // changes); none hides it.
+  function say(key, values) {
+    shown = key ? { key, values } : null;
+    showStatus();
+  }
+
+  function showStatus() {
+    status.textContent = shown ? locale.text(shown.key, shown.values) : "";
+    if (shown) status.dataset.state = shown.key.replace("pairing.", "");
+    else delete status.dataset.state;
+    statusRow.hidden = !shown;
+  }
+
+  function stopWaiting() {
+    if (!pending) return;
+    clearInterval(pending.poll);
+    clearTimeout(pending.timer);
+    pending = null;
+  }
+
+  // Waits for the web app to confirm the pairing of `id`.
+  function waitFor(id) {
+    stopWaiting();
+    pending = {
+      id,
+      poll: setInterval(() => inspector.getGlobalSettings(), PAIRING_POLL_MS),
+      timer: setTimeout(() => {
+        stopWaiting();
+        say("pairing.notConfirmed", { id });
+      }, PAIRING_WAIT_MS),
+    };
   }
 
   // The reset button's text, by its key.
@@ -111,8 +160,8 @@
     inspector.sendToPlugin({ authorization: id, code: text }, SHARED);
     code.value = "";
     updateButton();
-    say("pairing.sent");
-    refreshSoon();
+    say("pairing.sent", { id });
+    waitFor(id);
   }
 
   function disarmReset() {
@@ -138,6 +187,7 @@
       return;
     }
     disarmReset();
+    stopWaiting();
     inspector.sendToPlugin({ resetAll: true }, SHARED);
     say("pairing.forgotten");
     refreshSoon();
@@ -145,4 +195,5 @@
 
   render(null);
   inspector.on("globalSettings", render);
+  locale.onChange(showStatus);
 })();

@@ -2,6 +2,7 @@
 // log, all fed by the simulator over one WebSocket.
 import { DeckView } from './deck-view.js';
 import { DemoApp } from './demo-app.js';
+import { EditNote } from './edit-note.js';
 import { InspectorPanel } from './inspector.js';
 import { LogView } from './log-view.js';
 import { Palette } from './palette.js';
@@ -19,6 +20,8 @@ const DRAWN = {
   'com.vorn.streamdeck.loadout': (s) => Boolean(s.icon),
 };
 
+const RECONNECT_MS = 1000;
+
 const state = { actions: new Map(), config: {}, status: {}, global: {}, hello: null };
 let socket = null;
 let demo = null;
@@ -27,13 +30,30 @@ function send(message) {
   if (socket?.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
 }
 
-const palette = new Palette($('palette'));
+const nameOf = (action) => state.actions.get(action)?.name ?? action;
+const placeOf = (key) => `row ${key.row + 1}, column ${key.column + 1}`;
+
+const note = new EditNote($('edit-note'), {
+  onUndo: (context) => send({ type: 'restore', context }),
+});
+// The key a replacement sent is taking the place of, so that its removal reads as one.
+let replacing = null;
+
+const palette = new Palette($('palette'), {
+  onPlacing: (action) => {
+    deck.setPlacing(action !== null);
+    $('palette-hint').textContent = palette.armed
+      ? `Click an empty key to place ${nameOf(palette.armed)}, or a key to replace it; Esc cancels.`
+      : '';
+  },
+});
 const deck = new DeckView($('deck'), {
   send,
   actionOf: (uuid) => state.actions.get(uuid),
   onInspect: (context) => inspector.open(context),
   armedAction: () => palette.armed,
   onPlaced: () => palette.arm(null),
+  onReplacing: (key, action) => { replacing = key ? { context: key.context, action } : null; },
 });
 const inspector = new InspectorPanel({
   body: $('inspector-body'),
@@ -49,6 +69,7 @@ function showStatus(status) {
   state.status = status;
   const pill = $('plugin-status');
   let text = `plugin: ${status.status}`;
+  if (status.status === 'restarting') text = 'plugin: restarting, as asked';
   if (status.pid) text += ` (pid ${status.pid})`;
   if (status.registered) text = `plugin: registered (pid ${status.pid ?? '?'})`;
   if (status.status === 'exited') text += `, status ${status.code}`;
@@ -56,7 +77,8 @@ function showStatus(status) {
     text += `, restarting in ${(status.restartIn / 1000).toFixed(1)} s`;
   }
   pill.textContent = text;
-  pill.className = `pill ${status.registered ? 'good' : status.status === 'exited' || status.status === 'failed' ? 'bad' : 'wait'}`;
+  const bad = status.status === 'exited' || status.status === 'failed';
+  pill.className = `pill ${status.registered ? 'good' : bad ? 'bad' : 'wait'}`;
   pill.dataset.registered = status.registered ? 'yes' : 'no';
 }
 
@@ -91,12 +113,9 @@ function toast(html) {
 }
 
 async function hello(message) {
-  // A simulator started again has new ports: the page starts over with it.
-  if (state.hello && (state.config.hostPort !== message.config.hostPort ||
-      state.config.companionPort !== message.config.companionPort)) {
-    location.reload();
-    return;
-  }
+  // A simulator started again (a new run) has new ports and a new plugin process: the page
+  // follows it without reloading, so that the log and the demo web app's requests stay.
+  const again = state.hello !== null && state.config.run !== message.config.run;
   state.hello = message;
   state.config = message.config;
   // After a reconnection the simulator no longer shows the inspector this page showed.
@@ -104,30 +123,62 @@ async function hello(message) {
   state.actions = new Map(message.actions.map((a) => [a.uuid, a]));
   $('device-name').textContent = message.deck.name;
   $('data-dir').textContent = `data: ${message.config.dataDir}`;
+  $('data-dir').title = message.config.dataDir;
   palette.build(message.actions);
+  palette.arm(null);
   deck.build(message.deck.rows, message.deck.columns, message.keys);
   showStatus(message.status);
   showLanguages(message.languages, message.language);
   showGlobal(message.globalSettings);
-  $('log').replaceChildren();
-  for (const line of message.log) log.add(line);
-  if (!demo) {
-    const catalogue = await (await fetch('demo-catalogue.json')).json();
-    demo = new DemoApp({
-      link: $('demo-link'), client: $('demo-client'), code: $('demo-code'), paired: $('demo-paired'),
-      reset: $('demo-reset'), summary: $('demo-summary'), picker: $('demo-picker'),
-      requests: $('demo-requests'),
-    }, catalogue, message.config);
-    window.vornDemo = demo;
-    demo.start();
+  if (again) {
+    // The keys removed before cannot be put back by the new run.
+    note.hide();
+    log.add({ source: 'page', text: 'the simulator started again: the lines above are from its run before' });
+  } else {
+    $('log').replaceChildren();
   }
+  for (const line of message.log) log.add(line);
+  if (demo) {
+    demo.useConfig(message.config);
+    if (again) demo.notice('the simulator started again; these requests are kept');
+    return;
+  }
+  const catalogue = await (await fetch('demo-catalogue.json')).json();
+  demo = new DemoApp({
+    link: $('demo-link'), client: $('demo-client'), code: $('demo-code'), paired: $('demo-paired'),
+    reset: $('demo-reset'), summary: $('demo-summary'), picker: $('demo-picker'),
+    requests: $('demo-requests'),
+  }, catalogue, message.config);
+  window.vornDemo = demo;
+  demo.start();
+}
+
+// A key taken off the deck: the note offers to put it back.
+function removed(message) {
+  const key = deck.keys.get(message.context);
+  deck.remove(message.context);
+  inspector.closed(message.context);
+  if (!key || !message.undo) return;
+  if (replacing?.context === key.context) {
+    note.show(`Replaced ${nameOf(key.action)} at ${placeOf(key)} with ${nameOf(replacing.action)}.`,
+      { undoable: key.context });
+  } else {
+    note.show(`Removed ${nameOf(key.action)} from ${placeOf(key)}.`, { undoable: key.context });
+  }
+  replacing = null;
 }
 
 function received(message) {
   switch (message.type) {
     case 'hello': hello(message); break;
     case 'key': deck.update(message.key); break;
-    case 'removed': deck.remove(message.context); inspector.closed(message.context); break;
+    case 'removed': removed(message); break;
+    case 'restored': {
+      const key = deck.keys.get(message.context);
+      if (key) note.show(`${nameOf(key.action)} is back at ${placeOf(key)}.`);
+      break;
+    }
+    case 'notice': note.show(message.text); break;
     case 'mark': deck.mark(message.context, message.kind); break;
     case 'status': showStatus(message.status); break;
     case 'log': log.add(message); break;
@@ -152,17 +203,39 @@ function received(message) {
   }
 }
 
+// While the simulator cannot be reached the page says so, keeps what the keys showed, and
+// tries again every second.
+function showConnection(down) {
+  const banner = $('connection');
+  if (!down) {
+    banner.hidden = true;
+    delete banner.dataset.since;
+    return;
+  }
+  if (!banner.dataset.since) banner.dataset.since = new Date().toLocaleTimeString();
+  banner.textContent = `The simulator cannot be reached (since ${banner.dataset.since}): ` +
+    'reconnecting… The keys show what they showed last; the log and the requests stay.';
+  banner.hidden = false;
+}
+
 function connect() {
   socket = new WebSocket(`ws://${location.host}/events`);
+  socket.addEventListener('open', () => showConnection(false));
   socket.addEventListener('message', (e) => received(JSON.parse(e.data)));
   socket.addEventListener('close', () => {
-    showStatus({ status: 'simulator not reachable' });
-    setTimeout(connect, 1000);
+    showConnection(true);
+    showStatus({ status: 'unknown' });
+    setTimeout(connect, RECONNECT_MS);
   });
 }
 
 $('restart-plugin').addEventListener('click', () => send({ type: 'restartPlugin' }));
 $('host-language').addEventListener('change', (e) => send({ type: 'language', language: e.target.value }));
+document.addEventListener('keydown', (e) => {
+  const typing = e.target.closest?.('input, select, textarea');
+  if (e.key === 'Escape' && palette.armed) palette.arm(null);
+  else if (!typing && (e.ctrlKey || e.metaKey) && e.key === 'z' && note.undo()) e.preventDefault();
+});
 connect();
 
 // For the screenshot and the browser tests.
@@ -178,6 +251,6 @@ window.vornDeck = {
       const drawn = DRAWN[key.action];
       if (drawn && drawn(key.settings ?? {}) && key.images?.[key.state] == null) return false;
     }
-    return [...document.querySelectorAll('#deck img.face')].every((img) => img.complete);
+    return deck.facesShown();
   },
 };

@@ -27,14 +27,29 @@ export function titleOf(key, action) {
   return action?.states?.[key.state]?.title ?? '';
 }
 
+// Which kind of drag is over an element: a palette action or a key of the deck.
+const ACTION_DRAG = 'application/x-vorn-action';
+const KEY_DRAG = 'application/x-vorn-key';
+const dragKind = (e) => (e.dataTransfer.types.includes(ACTION_DRAG) ? 'action'
+  : e.dataTransfer.types.includes(KEY_DRAG) ? 'key' : null);
+
+// What a drop does, written on the key or slot under the pointer.
+const DROP_LABEL = {
+  slot: { action: 'Place here', key: 'Move here' },
+  key: { action: 'Replace', key: 'Swap' },
+};
+
 export class DeckView {
-  constructor(root, { send, actionOf, onInspect, armedAction, onPlaced }) {
+  // `armedAction()` is the palette action waiting to be placed, if any; `onPlaced` is called
+  // once it has been; `onReplacing(key, action)` before a key is replaced by a new one.
+  constructor(root, { send, actionOf, onInspect, armedAction, onPlaced, onReplacing }) {
     this.root = root;
     this.send = send;
     this.actionOf = actionOf;
     this.onInspect = onInspect;
     this.armedAction = armedAction;
     this.onPlaced = onPlaced;
+    this.onReplacing = onReplacing;
     this.cells = [];
     this.elements = new Map();  // context -> key element
     this.keys = new Map();      // context -> key
@@ -44,7 +59,10 @@ export class DeckView {
   build(rows, columns, keys) {
     this.rows = rows;
     this.columns = columns;
-    this.root.style.setProperty('--columns', columns);
+    // The key size is worked out on the device from the number of columns.
+    for (const element of [this.root, this.root.closest('.device')]) {
+      element?.style.setProperty('--columns', columns);
+    }
     this.root.replaceChildren();
     this.cells = [];
     this.elements.clear();
@@ -54,8 +72,11 @@ export class DeckView {
       this.cells.push(slot);
       this.root.append(slot);
     }
-    for (const key of keys) this.update(key);
+    for (const key of keys) this.update(key, { quiet: true });
   }
+
+  // Empty slots are highlighted while an action waits to be placed.
+  setPlacing(placing) { this.root.classList.toggle('placing', placing); }
 
   slot(row, column) {
     const slot = document.createElement('div');
@@ -63,6 +84,7 @@ export class DeckView {
     slot.dataset.row = row;
     slot.dataset.column = column;
     slot.setAttribute('role', 'gridcell');
+    slot.setAttribute('aria-label', `Empty key, row ${row + 1}, column ${column + 1}`);
     slot.tabIndex = -1;
     slot.addEventListener('click', () => {
       const action = this.armedAction();
@@ -71,37 +93,57 @@ export class DeckView {
         this.onPlaced();
       }
     });
-    slot.addEventListener('mouseenter', () => slot.classList.toggle('armed', !!this.armedAction()));
-    this.dropTarget(slot, row, column);
+    this.dropTarget(slot, 'slot', () => ({ row, column }));
     return slot;
   }
 
-  dropTarget(element, row, column) {
+  // Makes `element` (a slot or a key) take drops of palette actions and of keys; `place()` is
+  // where it is now.
+  dropTarget(element, kind, place) {
     element.addEventListener('dragover', (e) => {
-      if (e.dataTransfer.types.includes('application/x-vorn-action') ||
-          e.dataTransfer.types.includes('application/x-vorn-key')) {
-        e.preventDefault();
-        element.classList.add('target');
-      }
+      const dragged = dragKind(e);
+      if (!dragged || (kind === 'key' && dragged === 'key' && this.dragging === element.dataset.context)) return;
+      e.preventDefault();
+      this.showTarget(element, DROP_LABEL[kind][dragged], kind === 'key' && dragged === 'action');
     });
-    element.addEventListener('dragleave', () => element.classList.remove('target'));
+    element.addEventListener('dragleave', () => this.showTarget(element, null));
     element.addEventListener('drop', (e) => {
       e.preventDefault();
-      element.classList.remove('target');
-      const action = e.dataTransfer.getData('application/x-vorn-action');
-      const context = e.dataTransfer.getData('application/x-vorn-key');
-      if (action && element.classList.contains('slot')) this.send({ type: 'place', action, row, column });
-      if (context) this.send({ type: 'move', context, row, column });
+      this.showTarget(element, null);
+      const action = e.dataTransfer.getData(ACTION_DRAG);
+      const context = e.dataTransfer.getData(KEY_DRAG);
+      const { row, column } = place();
+      if (action) this.placeAction(action, row, column, kind === 'key' ? element.dataset.context : null);
+      else if (context && context !== element.dataset.context) this.send({ type: 'move', context, row, column });
     });
+  }
+
+  showTarget(element, label, replacing = false) {
+    element.classList.toggle('target', label !== null);
+    element.classList.toggle('replace', label !== null && replacing);
+    if (label === null) delete element.dataset.drop; else element.dataset.drop = label;
+  }
+
+  // Places `action` at a position; onto the key `replacing`, that key is replaced.
+  placeAction(action, row, column, replacing) {
+    if (replacing) {
+      this.onReplacing?.(this.keys.get(replacing), action);
+      this.send({ type: 'place', action, row, column, replace: true });
+    } else {
+      this.send({ type: 'place', action, row, column });
+    }
   }
 
   cellIndex(row, column) { return row * this.columns + column; }
 
-  update(key) {
+  // Shows `key` as the simulator sent it; a key that is new or came to another place flashes,
+  // unless `quiet`.
+  update(key, { quiet = false } = {}) {
     const old = this.keys.get(key.context);
     this.keys.set(key.context, key);
     let element = this.elements.get(key.context);
-    if (old && (old.row !== key.row || old.column !== key.column)) {
+    const moved = old && (old.row !== key.row || old.column !== key.column);
+    if (moved) {
       this.putCell(old.row, old.column, this.slot(old.row, old.column), element);
     }
     if (!element) {
@@ -112,6 +154,15 @@ export class DeckView {
       this.putCell(key.row, key.column, element);
     }
     this.paint(element, key);
+    if (!quiet && (moved || !old)) this.flash(key.context);
+  }
+
+  flash(context) {
+    const element = this.elements.get(context);
+    if (!element) return;
+    element.classList.remove('changed');
+    void element.offsetWidth;  // restarts the animation
+    element.classList.add('changed');
   }
 
   // Puts `element` at a position, unless the cell there now holds `unless` (a key that moved
@@ -142,17 +193,30 @@ export class DeckView {
     element.innerHTML = `<img class="face" alt="" draggable="false"><div class="title"></div>
       <div class="tools"><span class="handle" draggable="true" title="Drag to move">⠿</span>
       <span><button type="button" class="inspect" title="Property inspector">⚙</button>
-      <button type="button" class="remove" title="Remove the key">✕</button></span></div>`;
+      <button type="button" class="remove" title="Remove the key (Undo puts it back)">✕</button></span></div>`;
     const context = key.context;
     const face = element.querySelector('img.face');
     face.addEventListener('load', () => face.classList.toggle('small', face.naturalWidth < 72));
+    const current = () => this.keys.get(context);
 
-    // A press is the pointer going down on the key face and coming up anywhere.
+    // A press is the pointer going down on the key face and coming up anywhere. While an
+    // action waits to be placed, a click on a key replaces it instead.
     element.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0 || e.target.closest('.tools')) return;
+      if (e.button !== 0 || e.target.closest('.tools') || this.armedAction()) return;
       element.setPointerCapture(e.pointerId);
       this.press(context, true);
     });
+    element.addEventListener('click', (e) => {
+      const action = this.armedAction();
+      const here = current();
+      if (!action || !here || e.target.closest('.tools')) return;
+      this.placeAction(action, here.row, here.column, context);
+      this.onPlaced();
+    });
+    element.addEventListener('pointerenter', () => {
+      if (this.armedAction()) this.showTarget(element, DROP_LABEL.key.action, true);
+    });
+    element.addEventListener('pointerleave', () => this.showTarget(element, null));
     const release = () => this.press(context, false);
     element.addEventListener('pointerup', release);
     element.addEventListener('pointercancel', release);
@@ -168,22 +232,14 @@ export class DeckView {
     element.addEventListener('blur', release);
     element.querySelector('.inspect').addEventListener('click', () => this.onInspect(context));
     element.querySelector('.remove').addEventListener('click', () => this.send({ type: 'remove', context }));
-    element.querySelector('.handle').addEventListener('dragstart', (e) => {
-      e.dataTransfer.setData('application/x-vorn-key', context);
+    const handle = element.querySelector('.handle');
+    handle.addEventListener('dragstart', (e) => {
+      e.dataTransfer.setData(KEY_DRAG, context);
       e.dataTransfer.effectAllowed = 'move';
+      this.dragging = context;
     });
-    const current = () => this.keys.get(context);
-    element.addEventListener('dragover', (e) => {
-      if (e.dataTransfer.types.includes('application/x-vorn-key')) { e.preventDefault(); element.classList.add('target'); }
-    });
-    element.addEventListener('dragleave', () => element.classList.remove('target'));
-    element.addEventListener('drop', (e) => {
-      e.preventDefault();
-      element.classList.remove('target');
-      const moving = e.dataTransfer.getData('application/x-vorn-key');
-      const here = current();
-      if (moving && here && moving !== context) this.send({ type: 'move', context: moving, row: here.row, column: here.column });
-    });
+    handle.addEventListener('dragend', () => { this.dragging = null; });
+    this.dropTarget(element, 'key', () => current() ?? { row: -1, column: -1 });
     return element;
   }
 
@@ -205,8 +261,7 @@ export class DeckView {
   paint(element, key) {
     const action = this.actionOf(key.action);
     const { src, drawn } = imageOf(key, action);
-    const face = element.querySelector('img.face');
-    if (face.getAttribute('src') !== src) face.setAttribute('src', src);
+    showFace(element.querySelector('img.face'), src);
     element.classList.toggle('drawn', drawn);
     element.dataset.action = key.action;
     element.dataset.state = key.state;
@@ -215,6 +270,12 @@ export class DeckView {
     element.querySelector('.title').textContent = titleOf(key, action);
     element.title = `${action?.name ?? key.action}${action?.tooltip ? ` — ${action.tooltip}` : ''}`;
     element.setAttribute('aria-label', action?.name ?? key.action);
+  }
+
+  // Whether every key shows the image it should, loaded.
+  facesShown() {
+    return [...this.root.querySelectorAll('img.face')]
+      .every((face) => face.dataset.wanted === (face.getAttribute('src') ?? '') && face.complete);
   }
 
   mark(context, kind) {
@@ -232,4 +293,24 @@ export class DeckView {
     for (const [ctx, element] of this.elements) element.classList.toggle('inspected', ctx === context);
     this.inspected = context;
   }
+}
+
+// Shows `src` on a key's face once it has loaded: a file that cannot be loaded (the simulator
+// gone meanwhile) leaves the image the key showed. A data URL needs no loading.
+function showFace(face, src) {
+  if (face.dataset.wanted === src) return;
+  face.dataset.wanted = src;
+  if (!face.getAttribute('src') || src === '' || src.startsWith('data:')) {
+    face.setAttribute('src', src);
+    return;
+  }
+  const next = new Image();
+  next.addEventListener('load', () => {
+    if (face.dataset.wanted === src) face.setAttribute('src', src);
+  });
+  next.addEventListener('error', () => {
+    // Nothing better to show: the face keeps what it has, and asks again on the next paint.
+    if (face.dataset.wanted === src) delete face.dataset.wanted;
+  });
+  next.src = src;
 }

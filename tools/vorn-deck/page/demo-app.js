@@ -1,7 +1,9 @@
 // A stand-in for the Vorn web app, running in this page: a companion client of the plugin.
 // It pushes a changing inventory summary, answers the plugin's requests by changing its data,
 // offers picks when the plugin asks for one, and pairs when the plugin relays the code shown
-// here.
+// here. The code it receives and the token it grants are never shown or kept: the requests it
+// lists say only that a code arrived or a token came along and whether it was the one granted,
+// and it keeps the token's SHA-256 digest, which is all it needs to recognise the token.
 
 const TICK_MS = 5000;
 const BASE_VAULT = 389;  // items in the vault besides the catalogue's
@@ -11,9 +13,14 @@ const randomInt = (low, high) => low + Math.floor(Math.random() * (high - low + 
 const clamp = (value, low, high) => Math.max(low, Math.min(high, value));
 const grouped = (n) => n.toLocaleString('en-US');
 
+const hex = (bytes) => [...new Uint8Array(bytes)].map((b) => b.toString(16).padStart(2, '0')).join('');
+
 function randomToken() {
-  const bytes = crypto.getRandomValues(new Uint8Array(24));
-  return [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+  return hex(crypto.getRandomValues(new Uint8Array(24)));
+}
+
+async function digestOf(text) {
+  return hex(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text)));
 }
 
 export class DemoApp {
@@ -24,9 +31,16 @@ export class DemoApp {
     this.clientId = catalogue.clientId;
     this.items = catalogue.items.map((item) => ({ ...item }));
     this.code = String(randomInt(100000, 999999));
-    this.tokenKey = `vorn-deck-demo-token:${config.dataDir}`;
-    this.token = localStorage.getItem(this.tokenKey);
+    // Earlier versions kept the token itself.
+    localStorage.removeItem(`vorn-deck-demo-token:${config.dataDir}`);
+    this.tokenKey = `vorn-deck-demo-token-digest:${config.dataDir}`;
+    // The digest of the token granted, or null while unpaired.
+    this.tokenDigest = localStorage.getItem(this.tokenKey);
+    this.paired = this.tokenDigest !== null;
+    // The requests received, each as listed: no code, no token (see `listed`).
     this.requests = [];
+    // Requests are handled in the order they arrive, each after its token's digest is known.
+    this.handling = Promise.resolve();
     this.socket = null;
     this.connected = false;
     this.tickCount = 0;
@@ -67,6 +81,12 @@ export class DemoApp {
       // The plugin restarts from time to time; the web app keeps trying.
       setTimeout(() => this.connect(), 1000);
     });
+  }
+
+  // A simulator started again gives the plugin another companion port: the next connection
+  // attempt uses it.
+  useConfig(config) {
+    this.config = config;
   }
 
   sendMessage(message) {
@@ -144,11 +164,17 @@ export class DemoApp {
     let request;
     try { request = JSON.parse(text); } catch { return; }
     if (!request || typeof request.action !== 'string') return;
-    const tokenStatus = !('token' in request) ? 'none'
-      : request.token === this.token ? 'known' : 'unknown';
-    this.requests.push({ ...request, tokenStatus });
+    this.handling = this.handling.then(() => this.handle(request)).catch(() => {});
+  }
+
+  async handle(request) {
+    const tokenStatus = typeof request.token !== 'string' ? 'none'
+      : this.tokenDigest !== null && await digestOf(request.token) === this.tokenDigest ? 'known'
+        : 'unknown';
+    const entry = listed(request, tokenStatus);
+    this.requests.push(entry);
     if (this.requests.length > KEPT_REQUESTS) this.requests.shift();
-    this.showRequest(request, tokenStatus);
+    this.showRequest(entry);
     const handler = {
       pullItem: () => this.pullItem(request),
       selection: () => this.offerPick(request.selection),
@@ -161,11 +187,11 @@ export class DemoApp {
       maxPower: () => this.pushUpdate(),
       authorization: () => this.authorize(request),
     }[request.action];
-    handler?.();
+    await handler?.();
   }
 
-  showRequest(request, tokenStatus) {
-    const { action, token, ...rest } = request;
+  showRequest(entry) {
+    const { action, tokenStatus, ...rest } = entry;
     const line = document.createElement('li');
     line.dataset.action = action;
     const name = document.createElement('span');
@@ -292,21 +318,24 @@ export class DemoApp {
 
   // ---- pairing ------------------------------------------------------------------------
 
-  authorize({ id, code }) {
+  async authorize({ id, code }) {
     if (id !== this.clientId) return;  // meant for another client
     if (String(code ?? '').replace(/\D/g, '') !== this.code) {
       this.notice('pairing refused: the code does not match');
       return;
     }
-    this.token = randomToken();
-    localStorage.setItem(this.tokenKey, this.token);
-    this.sendMessage({ action: 'authorization:confirm', data: { token: this.token } });
+    const token = randomToken();
+    this.tokenDigest = await digestOf(token);
+    this.paired = true;
+    localStorage.setItem(this.tokenKey, this.tokenDigest);
+    this.sendMessage({ action: 'authorization:confirm', data: { token } });
     this.notice('paired: token granted');
     this.showPairing();
   }
 
   resetPairing() {
-    this.token = null;
+    this.tokenDigest = null;
+    this.paired = false;
     localStorage.removeItem(this.tokenKey);
     this.sendMessage({ action: 'authorization:reset' });
     this.notice('pairing reset');
@@ -314,7 +343,15 @@ export class DemoApp {
   }
 
   showPairing() {
-    this.el.paired.textContent = this.token ? 'paired ✓' : 'not paired';
-    this.el.paired.className = this.token ? '' : 'muted';
+    this.el.paired.textContent = this.paired ? 'paired ✓' : 'not paired';
+    this.el.paired.className = this.paired ? '' : 'muted';
   }
+}
+
+// A request as the demo lists it: a pairing code is only said to have arrived, and the token is
+// left out (`tokenStatus` tells whether one came and whether it was the one granted).
+function listed(request, tokenStatus) {
+  const { token, code, ...kept } = request;
+  if (code !== undefined) kept.code = 'received (not shown)';
+  return { ...kept, tokenStatus };
 }

@@ -50,6 +50,9 @@ TEST(DeckStore, WhatIsSavedIsLoadedAgainWholeAndTheFileIsReplacedNotLeftBeside) 
     EXPECT_EQ(loaded.keys[1].state, 1);
     EXPECT_EQ(loaded.global_settings, saved.global_settings);
     EXPECT_FALSE(std::filesystem::exists(folder / "deck.json.new"));
+    // It holds the pairing tokens: no one but its owner reads it.
+    EXPECT_EQ(std::filesystem::status(folder / "deck.json").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(DeckStore, WithoutAStoreTheDeckComesFromTheLayoutWithFreshIds) {

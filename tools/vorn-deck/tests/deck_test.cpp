@@ -354,6 +354,38 @@ TEST_F(DeckTest, ImagesTitlesAndMarksReachThePageAndWhatThePluginDrewGoesWithIt)
     EXPECT_FALSE(deck_.plugin_connected());
 }
 
+TEST_F(DeckTest, WhenTheSimulatorStopsThePagesKeepWhatThePluginDrew) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    from_plugin(R"({"event":"setImage","context":")" + vault_ +
+                R"(","payload":{"image":"data:image/png;base64,AA"}})");
+    frames(*page);
+    deck_.stopping();
+    deck_.plugin_closed(plugin);
+    EXPECT_TRUE(news(*page, "key").empty());
+    EXPECT_FALSE(deck_.plugin_connected());
+}
+
+TEST_F(DeckTest, PagesSeeWhichClientsArePairedButNoToken) {
+    registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    from_plugin(R"({"event":"setGlobalSettings","context":"PLUGIN1","payload":)"
+                R"({"tokens":{"desk":"s3cr3t-token"},"missing":["laptop"]}})");
+    auto late = outbox();
+    deck_.page_joined(late);
+    const auto sent = news(*page, "global");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto hello = news(*late, "hello");
+    ASSERT_EQ(hello.size(), 1u);
+    for (const json::value& settings : {sent[0].at("settings"), hello[0].at("globalSettings")}) {
+        EXPECT_EQ(settings, json::parse(R"({"tokens":{"desk":"hidden"},"missing":["laptop"]})"));
+    }
+    // The host itself keeps the token, for the plugin.
+    EXPECT_EQ(stored().at("globalSettings").at("tokens").at("desk"), "s3cr3t-token");
+}
+
 TEST_F(DeckTest, KeysPlacedMovedAndRemovedAppearAndDisappearForThePlugin) {
     auto plugin = registered_plugin();
     auto page = outbox();
@@ -384,6 +416,97 @@ TEST_F(DeckTest, KeysPlacedMovedAndRemovedAppearAndDisappearForThePlugin) {
     deck_.page_frame(page, R"({"type":"remove","context":")" + context + R"("})");
     EXPECT_EQ(only(*plugin).at("event"), "willDisappear");
     EXPECT_EQ(stored().at("keys").as_array().size(), 3u);
+}
+
+// A page's command on the deck with three keys (vault at 0,0 holding settings), and what the
+// plugin and the page hear of it.
+struct EditStep {
+    std::string command;                   // its "type" and members; CONTEXT names the vault key
+    std::vector<std::string> plugin_sees;  // events with their context: "willAppear VAULT"
+    std::vector<std::string> page_hears;   // news types, with the context where it has one
+};
+
+TEST_F(DeckTest, RemovedAndReplacedKeysCanBePutBackWithTheirSettings) {
+    auto plugin = registered_plugin();
+    auto page = outbox();
+    deck_.page_joined(page);
+    frames(*page);
+    // The only other key these steps touch is the one each placing makes.
+    const auto name = [&](std::string_view context) -> std::string {
+        return context == vault_ ? "VAULT" : "NEW";
+    };
+    const auto run = [&](const EditStep& step) {
+        std::string command = step.command;
+        if (const auto at = command.find("VAULT"); at != std::string::npos) {
+            command = command.substr(0, at) + vault_ + command.substr(at + 5);
+        }
+        deck_.page_frame(page, command);
+        std::vector<std::string> seen, heard;
+        const auto words = [](std::string line, const std::string& word) {
+            line += ' ';
+            line += word;
+            return line;
+        };
+        for (const auto& frame : frames(*plugin)) {
+            seen.push_back(words(text(frame.at("event")), name(text(frame.at("context")))));
+        }
+        for (const auto& frame : frames(*page)) {
+            std::string line = text(frame.at("type"));
+            if (frame.contains("context")) line = words(line, name(text(frame.at("context"))));
+            if (frame.contains("key")) {
+                line = words(line, name(text(frame.at("key").at("context"))));
+            }
+            if (frame.contains("undo"))
+                line = words(line, frame.at("undo").as_bool() ? "undo" : "gone");
+            heard.push_back(line);
+        }
+        EXPECT_EQ(seen, step.plugin_sees) << step.command;
+        EXPECT_EQ(heard, step.page_hears) << step.command;
+    };
+    const std::vector<EditStep> steps = {
+        // Removed, then put back as it was.
+        {R"({"type":"remove","context":"VAULT"})", {"willDisappear VAULT"}, {"removed VAULT undo"}},
+        {R"({"type":"restore","context":"VAULT"})",
+         {"willAppear VAULT"},
+         {"key VAULT", "restored VAULT"}},
+        // A second restore finds nothing to put back, and says so.
+        {R"({"type":"restore","context":"VAULT"})", {}, {"notice"}},
+        // Without "replace" a taken place stays as it is.
+        {R"({"type":"place","action":"com.vorn.streamdeck.farming-mode","row":0,"column":0})",
+         {},
+         {}},
+        // Replaced: the vault goes, kept; the new key comes.
+        {R"({"type":"place","action":"com.vorn.streamdeck.farming-mode","row":0,"column":0,)"
+         R"("replace":true})",
+         {"willDisappear VAULT", "willAppear NEW"},
+         {"removed VAULT undo", "key NEW"}},
+        // Put back: the key that replaced it makes way, for good.
+        {R"({"type":"restore","context":"VAULT"})",
+         {"willDisappear NEW", "willAppear VAULT"},
+         {"removed NEW gone", "key VAULT", "restored VAULT"}},
+    };
+    for (const auto& step : steps) run(step);
+    const KeyRecord* back = deck_.record().find(vault_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->row, 0);
+    EXPECT_EQ(back->column, 0);
+    EXPECT_EQ(back->settings, json::parse(R"({"item":"glimmer"})"));
+    EXPECT_EQ(deck_.record().keys.size(), 3u);
+    EXPECT_EQ(stored().at("keys").as_array().size(), 3u);
+
+    // Removed, and another key moved into its place: it stays off, and the page hears why.
+    run({R"({"type":"remove","context":"VAULT"})",
+         {"willDisappear VAULT"},
+         {"removed VAULT undo"}});
+    deck_.page_frame(page, R"({"type":"move","context":")" + farming_ + R"(","row":0,"column":0})");
+    frames(*plugin);
+    frames(*page);
+    deck_.page_frame(page, R"({"type":"restore","context":")" + vault_ + R"("})");
+    EXPECT_TRUE(frames(*plugin).empty());
+    const auto notice = only(*page);
+    EXPECT_EQ(notice.at("type"), "notice");
+    EXPECT_NE(text(notice.at("text")).find("another key took its place"), std::string::npos);
+    EXPECT_EQ(deck_.record().find(vault_), nullptr);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct RunnerRecord {
     std::vector<int> pids;
     std::vector<std::pair<bool, std::string>> lines;
     std::vector<std::pair<int, milliseconds>> exits;
+    std::vector<EndCause> causes;
     std::vector<milliseconds> failures;
 };
 
@@ -66,8 +67,9 @@ protected:
             record_.lines.emplace_back(from_error, std::move(line));
             check();
         };
-        events.exited = [&](int status, milliseconds wait) {
-            record_.exits.emplace_back(status, wait);
+        events.exited = [&](const PluginEnd& end) {
+            record_.exits.emplace_back(end.status, end.restart_in);
+            record_.causes.push_back(end.cause);
             check();
         };
         events.failed = [&](const std::string&, milliseconds wait) {
@@ -128,6 +130,7 @@ TEST_F(PluginRunnerTest, AnEndedPluginIsStartedAgainWithANewUuidAfterAGrowingWai
     EXPECT_EQ(record_.exits[0].second, 20ms);
     EXPECT_EQ(record_.exits[1].second, 40ms);
     EXPECT_EQ(record_.exits[2].second, 80ms);
+    EXPECT_EQ(record_.causes, std::vector<EndCause>(3, EndCause::ended));
     EXPECT_TRUE(
         has_line(record_, false, "cwd " + std::filesystem::canonical(folder_.path()).string()));
     EXPECT_TRUE(has_line(record_, false, "env from the host"));
@@ -149,6 +152,8 @@ TEST_F(PluginRunnerTest, ARestartAskedForEndsThePluginAndStartsItAtOnce) {
     ASSERT_EQ(record_.exits.size(), 2u);
     EXPECT_EQ(record_.exits[0], std::pair(128 + SIGTERM, 0ms));
     EXPECT_EQ(record_.exits[1], std::pair(128 + SIGTERM, -1ms));
+    // The owner tells the restart and the stop it asked for from a process that ended itself.
+    EXPECT_EQ(record_.causes, (std::vector{EndCause::restart, EndCause::stop}));
 }
 
 TEST_F(PluginRunnerTest, AnEndIsSeenAlthoughAChildOfThePluginKeepsItsOutputOpen) {

@@ -55,6 +55,10 @@ test('settings survive a restart of the plugin and of the simulator', async () =
   await page.waitForFunction((c) => window.vornDeck.deck.keys.get(c).images[0] !== null, item,
     { timeout: 30_000 });
   assert.equal((await keyOf(page, item)).images[0], drawn);
+  // The log tells of a restart, not of a process that failed.
+  const log = await page.$$eval('#log li', (lines) => lines.map((line) => line.textContent));
+  assert.ok(log.some((line) => line.endsWith('restarting the plugin, as asked')), log.join('\n'));
+  assert.ok(!log.some((line) => /ended with status|ended by signal/.test(line)), log.join('\n'));
   assert.equal((await keyOf(page, vault)).settings.item, 'shards');
 
   // The simulator restarts on the same data folder.

@@ -48,23 +48,34 @@ export class Simulator {
   }
 }
 
-// Opens the page; resolves once every key that draws its own image shows one.
-export async function openDeck(url) {
+// Opens the page (in a window of `viewport`, by default the screenshot's); resolves once every
+// key that draws its own image shows one. `refused` collects the page's requests that got an
+// error status.
+export async function openDeck(url, viewport) {
   const profile = freshFolder('profile');
-  const context = await launchBrowser(profile);
+  const context = await launchBrowser(profile, viewport);
   const page = context.pages()[0] ?? await context.newPage();
   const errors = [];
+  const refused = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('response', (response) => {
+    if (response.status() >= 400) refused.push(`${response.status()} ${response.url()}`);
+  });
   await page.goto(url);
-  await page.waitForFunction(() => window.vornDeck?.ready(), null, { timeout: 90_000, polling: 200 });
+  await waitUntilReady(page);
   return {
     page,
     errors,
+    refused,
     async close() {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+export function waitUntilReady(page, timeout = 90_000) {
+  return page.waitForFunction(() => window.vornDeck?.ready(), null, { timeout, polling: 200 });
 }
 
 // One simulator on a data folder of its own, and its page open, for every test of a file:
@@ -101,6 +112,16 @@ export function keyOf(page, context) {
 
 export function keyFace(page, context) {
   return page.locator(`.key[data-context="${context}"]`);
+}
+
+// Where pictures for a person to look at go (the build folder, from CMake).
+export const screenshotDir = process.env.VORN_SCREENSHOT_DIR ?? path.join(os.tmpdir(), 'vorn-deck-screenshots');
+
+export async function screenshot(page, name, options = {}) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const file = path.join(screenshotDir, `${name}.png`);
+  await page.screenshot({ path: file, ...options });
+  return file;
 }
 
 // The requests the demo web app received so far.
