@@ -30,11 +30,6 @@ CompanionStatus::CompanionStatus(std::shared_ptr<CommandQueue> commands,
                                  std::shared_ptr<const async::Clock> clock)
     : commands_(std::move(commands)), clock_(std::move(clock)) {}
 
-CompanionLink CompanionStatus::link() const {
-    std::lock_guard lock(mutex_);
-    return link_;
-}
-
 std::optional<std::uint64_t> CompanionStatus::send_due() {
     const auto now = clock_->now();
     const auto due = pages_.take_due(now);

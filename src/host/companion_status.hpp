@@ -50,8 +50,6 @@ public:
     boost::asio::awaitable<void> page_appeared(std::string action, std::string context);
     void page_disappeared(std::string_view context);
 
-    CompanionLink link() const;
-
 private:
     using time_point = async::Clock::time_point;
     enum class Change { opened, closed, updated };

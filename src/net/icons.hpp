@@ -38,10 +38,6 @@ public:
     // URL failed lately.
     boost::asio::awaitable<std::optional<std::string>> fetch(std::optional<std::string> url);
 
-    const std::string& host_base() const { return host_base_; }
-    ImageCache& cache() { return cache_; }
-    RecentFailures& failures() { return failures_; }
-
 private:
     const std::string host_base_;
     ImageCache cache_;
