@@ -1,6 +1,6 @@
 // The plugin folder the build assembled: its manifests for this platform, the files they name,
-// the sizes and colours the host expects of each image, and the copy step that keeps the
-// folder equal to its sources.
+// the sizes and colours the host expects of each image, names that stay apart on every file
+// system, and the copy step that keeps the folder equal to its sources.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -8,6 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
+import { caseCollisions } from "./case_names.mjs";
 import { pngPixels, pngSize } from "./png.mjs";
 
 const folder = process.env.VORN_PLUGIN_DIR;
@@ -108,6 +109,23 @@ describe("plugin folder", () => {
     for (const file of built) {
       if (/^(cache|logs)\//.test(file)) continue;
       assert.ok(known.has(file), `${file} is not a source of the folder`);
+    }
+  });
+
+  test("no two names of the folder differ only in letter case", () => {
+    assert.deepEqual(caseCollisions(filesUnder(folder)), []);
+    // What the check finds, and what it lets pass.
+    const cases = [
+      [["images/vault/Dust.png", "images/vault/dust.png"],
+       [["images/vault/Dust.png", "images/vault/dust.png"]]],
+      [["images/Vault/a.png", "images/vault/b.png"], [["images/Vault", "images/vault"]]],
+      [["vorn-streamdeck", "Vorn-StreamDeck", "VORN-STREAMDECK"],
+       [["VORN-STREAMDECK", "Vorn-StreamDeck", "vorn-streamdeck"]]],
+      [["images/vault/Dust.png", "images/vault/BrightDust.png", "images/dust.png"], []],
+      [["vorn-streamdeck", "vorn-streamdeck.exe"], []],
+    ];
+    for (const [paths, expected] of cases) {
+      assert.deepEqual(caseCollisions(paths), expected, paths.join(", "));
     }
   });
 

@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { caseCollisions } from "./case_names.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const folder = process.env.VORN_PLUGIN_DIR;
@@ -77,6 +78,8 @@ describe("package", () => {
 
     const expected = filesUnder(copy).filter((name) => !/^(cache|logs)\//.test(name));
     assert.deepEqual(filesUnder(inside), expected);
+    // Unpacked on Windows or macOS, every file stays a file of its own.
+    assert.deepEqual(caseCollisions(expected), []);
     for (const name of expected) {
       assert.ok(fs.readFileSync(path.join(inside, name))
         .equals(fs.readFileSync(path.join(copy, name))), name);
