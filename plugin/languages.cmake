@@ -2,13 +2,14 @@
 # strings (pi/strings.js), made at configure time from strings/LANGUAGE.json.
 #
 # Each language file holds what the host shows in the action list (Name and Category, both the
-# plugin's name and never translated, Description, and per action UUID its Name and Tooltip) and
-# under "Localization" the settings pages' strings, which the pages read themselves. English
-# comes from the manifest and strings/en.json, which holds only "Localization"; a translation,
-# strings/LANGUAGE.json, holds "Description", "Actions" (by the part of the action UUID after
-# the plugin's, each with "Name" and "Tooltip") and "Localization". The files are made from
-# what the sources hold, nothing added or left out: the languages test checks that each has
-# exactly the strings of the English one.
+# plugin's name and never translated, Description, and per action UUID its Name and Tooltip, and
+# the Names of its States where the manifest names them) and under "Localization" the settings
+# pages' strings, which the pages read themselves. English comes from the manifest and
+# strings/en.json, which holds only "Localization"; a translation, strings/LANGUAGE.json, holds
+# "Description", "Actions" (by the part of the action UUID after the plugin's, each with "Name"
+# and "Tooltip", and "States" as above) and "Localization". The files are made from what the
+# sources hold, nothing added or left out: the languages test checks that each has exactly the
+# strings of the English one.
 
 set(VORN_LANGUAGES en de fr es ja ko zh_CN zh_TW)
 
@@ -52,6 +53,34 @@ function(vorn_write_if_changed file content)
     file(WRITE ${file} "${content}")
 endfunction()
 
+# Adds to the JSON object in `entry_var` the names of the states of the manifest's action
+# `index` as the manifest holds them ("States": [{"Name": ...}, ...]), when its states are named:
+# a multi-action offers them to choose from. Either every state of an action has a name or none.
+function(vorn_state_names entry_var manifest index)
+    string(JSON count LENGTH "${manifest}" Actions ${index} States)
+    math(EXPR last "${count} - 1")
+    set(states "[]")
+    set(named 0)
+    foreach(i RANGE ${last})
+        string(JSON name ERROR_VARIABLE unnamed GET "${manifest}" Actions ${index} States ${i} Name)
+        if(NOT unnamed)
+            math(EXPR named "${named} + 1")
+            set(state "{}")
+            vorn_json_set_text(state Name "${name}")
+            string(JSON states SET "${states}" ${i} "${state}")
+        endif()
+    endforeach()
+    if(named EQUAL 0)
+        return()
+    endif()
+    if(NOT named EQUAL count)
+        string(JSON uuid GET "${manifest}" Actions ${index} UUID)
+        message(FATAL_ERROR "${uuid}: some of its states have a name and some have none")
+    endif()
+    string(JSON entry SET "${${entry_var}}" States "${states}")
+    set(${entry_var} "${entry}" PARENT_SCOPE)
+endfunction()
+
 # Writes the language files and pi/strings.js into `generated_dir`, with the English of the
 # manifest text `manifest`.
 function(vorn_language_files manifest generated_dir)
@@ -76,6 +105,7 @@ function(vorn_language_files manifest generated_dir)
                     string(JSON text GET "${manifest}" Actions ${i} ${member})
                     vorn_json_set_text(entry ${member} "${text}")
                 endforeach()
+                vorn_state_names(entry "${manifest}" ${i})
                 string(JSON document SET "${document}" "${uuid}" "${entry}")
             endforeach()
         else()

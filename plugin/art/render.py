@@ -513,8 +513,8 @@ def render(name, width, height, view, parts, stored=True):
 def main():
     for name, (colour, emblems, band) in BACKGROUNDS.items():
         render(name, 144, 144, (144, 144), background(colour, emblems, band))
-    # "Dust" and "brightDust" keys name the file with either case; both must be the same file.
-    shutil.copyfile(IMAGES / "vault/Dust.png", IMAGES / "vault/dust.png")
+    # "dust" and "brightDust" keys show the same count on the same picture, in two files.
+    shutil.copyfile(IMAGES / "vault/Dust.png", IMAGES / "vault/BrightDust.png")
 
     for name, (w, h, parts) in SMALL.items():
         render(name, w, h, (w, h), parts)

@@ -6,8 +6,9 @@
 
 namespace plugin::actions {
 
-// Not a key: receives the plugin-wide input of the property inspectors, sent under "shared" or,
-// by some hosts, under a key's action (host::is_plugin_message): pairing and grey mode.
+// Not a key: receives the plugin-wide input of the property inspectors, which the pages send
+// under their key's own action (host::is_plugin_message) and older pages sent under "shared":
+// pairing and grey mode.
 class SharedAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = host::shared_action;

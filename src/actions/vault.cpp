@@ -48,7 +48,7 @@ std::string vault_background(VaultItem item) {
         case VaultItem::dust:
             return "./images/vault/Dust.png";
         case VaultItem::bright_dust:
-            return "./images/vault/dust.png";
+            return "./images/vault/BrightDust.png";
         case VaultItem::shards:
             return "./images/vault/Shards.png";
     }

@@ -42,7 +42,8 @@ boost::system::result<VaultSettings> tag_invoke(boost::json::try_value_to_tag<Va
 // The item named by an "item" value ("vault", "glimmer", "dust", "brightDust", "shards").
 std::optional<VaultItem> vault_item(std::string_view name);
 
-// The plugin file of an item's background; "brightDust" uses the lower-case "dust.png".
+// The plugin file of an item's background. "dust" and "brightDust" have a picture each, under
+// names that differ in more than letter case: a case-insensitive file system would make them one.
 std::string vault_background(VaultItem item);
 
 // The count an item shows; "dust" and "brightDust" both show the bright dust.

@@ -20,9 +20,10 @@ json::object link_state_payload(const CompanionLink& link, async::Clock::time_po
         age = std::max<std::int64_t>(0, ms.count());
     }
     json::object state;
-    state.reserve(2);
+    state.reserve(3);
     state.emplace("webApps", link.connections);
     state.emplace("updateAgeMs", std::move(age));
+    state.emplace("portTaken", link.port_taken ? json::value(*link.port_taken) : json::value());
     return json::object{{"link", std::move(state)}};
 }
 
@@ -75,7 +76,8 @@ asio::awaitable<void> CompanionStatus::start_sender(std::optional<std::uint64_t>
                    async::report_failure("link state"));
 }
 
-asio::awaitable<void> CompanionStatus::change(Change change) {
+asio::awaitable<void> CompanionStatus::change(Change change,
+                                              std::optional<std::uint16_t> port_taken) {
     std::optional<std::uint64_t> sender;
     {
         std::lock_guard lock(mutex_);
@@ -88,6 +90,9 @@ asio::awaitable<void> CompanionStatus::change(Change change) {
                 break;
             case Change::updated:
                 link_.last_update = clock_->now();
+                break;
+            case Change::port:
+                link_.port_taken = port_taken;
                 break;
         }
         pages_.changed();
@@ -106,6 +111,10 @@ asio::awaitable<void> CompanionStatus::connection_closed() {
 
 asio::awaitable<void> CompanionStatus::update_arrived() {
     return change(Change::updated);
+}
+
+asio::awaitable<void> CompanionStatus::port_state(std::optional<std::uint16_t> taken) {
+    return change(Change::port, taken);
 }
 
 asio::awaitable<void> CompanionStatus::page_appeared(std::string action, std::string context) {

@@ -24,10 +24,14 @@ inline constexpr std::chrono::milliseconds link_state_interval{1000};
 struct CompanionLink {
     std::size_t connections = 0;  // open web-app connections
     std::optional<async::Clock::time_point> last_update;
+    // The port the companion server cannot listen on (another program holds it), while it tries
+    // again; none once it listens, and before it first tried.
+    std::optional<std::uint16_t> port_taken;
 };
 
 // The message to a page at `now`: {"link": {"webApps": connections, "updateAgeMs": whole
-// milliseconds since the last update, or null before the first}}.
+// milliseconds since the last update, or null before the first, "portTaken": the port the
+// companion server cannot listen on, or null}}.
 boost::json::object link_state_payload(const CompanionLink& link, async::Clock::time_point now);
 
 // Keeps the link's state and sends it, with sendToPropertyInspector, to every open settings page
@@ -46,14 +50,17 @@ public:
     boost::asio::awaitable<void> connection_opened();
     boost::asio::awaitable<void> connection_closed();
     boost::asio::awaitable<void> update_arrived();
+    // The companion server cannot listen on `port`, or (none) listens now.
+    boost::asio::awaitable<void> port_state(std::optional<std::uint16_t> taken);
     // The settings page of `context`, a key of `action`, appeared.
     boost::asio::awaitable<void> page_appeared(std::string action, std::string context);
     void page_disappeared(std::string_view context);
 
 private:
     using time_point = async::Clock::time_point;
-    enum class Change { opened, closed, updated };
-    boost::asio::awaitable<void> change(Change change);
+    enum class Change { opened, closed, updated, port };
+    boost::asio::awaitable<void> change(Change change,
+                                        std::optional<std::uint16_t> port_taken = std::nullopt);
     // Queues the message of every page due now. Caller holds mutex_. When pages wait and no
     // sender task wakes in time for the first of them: the number of the sender task to start,
     // which from then on is the one that sends them (an earlier one ends when it wakes).

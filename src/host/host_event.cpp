@@ -88,6 +88,19 @@ std::string_view event_name(EventKind kind) {
     return {};
 }
 
+bool is_player_input(EventKind kind) {
+    switch (kind) {
+        case EventKind::key_down:
+        case EventKind::key_up:
+        case EventKind::dial_rotate:
+        case EventKind::dial_press:
+        case EventKind::touch_tap:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<HostEvent> decode_event(std::string_view text) {
     boost::system::error_code ec;
     json::value doc = json::parse(text, ec);

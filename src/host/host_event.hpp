@@ -67,4 +67,8 @@ std::optional<HostEvent> decode_event(std::string_view text);
 // The wire name of an event kind ("keyDown" for EventKind::key_down).
 std::string_view event_name(EventKind kind);
 
+// Whether events of `kind` are what a player does on the device: a key pressed or released, a
+// dial turned or pressed, the touch strip tapped.
+bool is_player_input(EventKind kind);
+
 }  // namespace plugin::host

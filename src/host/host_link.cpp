@@ -186,6 +186,11 @@ boost::asio::awaitable<void> HostLink::web_app_updated() const {
     co_await status->update_arrived();
 }
 
+boost::asio::awaitable<void> HostLink::web_app_port_taken(std::optional<std::uint16_t> port) const {
+    auto status = state_->companion_status;
+    co_await status->port_state(port);
+}
+
 boost::asio::awaitable<void> HostLink::global_settings_loaded() const {
     auto state = state_;  // keeps the latch alive while this waits
     co_await state->global_loaded.wait();

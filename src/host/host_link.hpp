@@ -110,6 +110,9 @@ public:
     boost::asio::awaitable<void> web_app_connected() const;
     boost::asio::awaitable<void> web_app_disconnected() const;
     boost::asio::awaitable<void> web_app_updated() const;
+    // The companion server cannot listen on `port` (another program holds it) and tries again,
+    // or (none) listens now; the pages' line says so.
+    boost::asio::awaitable<void> web_app_port_taken(std::optional<std::uint16_t> port) const;
 
     // Waits until the host's global settings have been merged for the first time.
     boost::asio::awaitable<void> global_settings_loaded() const;

@@ -9,9 +9,10 @@ namespace plugin::host {
 inline constexpr std::string_view shared_action = "shared";
 
 // Whether a sendToPlugin payload is a plugin-wide message: an object without "action" that
-// holds "resetAll", "authorization" with "code" (pairing) or "grayscale" (grey mode). Some hosts
-// deliver a property inspector's messages under its key's action instead of "shared"; such a
-// payload is handled by the "shared" action whichever key it came from.
+// holds "resetAll", "authorization" with "code" (pairing) or "grayscale" (grey mode). The pages
+// send it under their key's own action, and hosts deliver a page's messages under its key's
+// action whatever it names; such a payload is handled by the "shared" action whichever of the
+// plugin's actions it came under, "shared" included.
 bool is_plugin_message(const boost::json::value& payload);
 
 }  // namespace plugin::host

@@ -30,7 +30,8 @@ asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& r
     if (!socket) files::fatal("cannot connect");
 
     // The process ends as soon as either ends: the host connection, or the companion server
-    // (which returns only when it cannot listen).
+    // (which returns only when its configured port is not a port number; a port that another
+    // program holds it waits for).
     using namespace asio::experimental::awaitable_operators;
     auto ended = co_await (
         run_host_connection(*socket, side.link, side.commands, registry, event_executor) ||

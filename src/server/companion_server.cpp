@@ -30,6 +30,20 @@ asio::awaitable<void> open_when_loaded(host::HostLink link, std::shared_ptr<Sett
     gate->open();
 }
 
+// Opens `acceptor` listening on `endpoint`; the error when it cannot, the acceptor closed again.
+beast::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    beast::error_code ec;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) platform::prepare_listener(acceptor, ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+    }
+    return ec;
+}
+
 // Connections get strands of their own on the thread pool, not on the strand that may run the
 // caller (the main task runs on one).
 asio::any_io_executor pool_of(const asio::any_io_executor& ex) {
@@ -52,16 +66,25 @@ asio::awaitable<void> run_server(host::HostLink link,
         co_return;
     }
 
+    // A port held by another program (a second copy of the plugin under another host, for
+    // one) does not end the process, which would leave the keys blank on a host that does not
+    // start it again: the host link goes on, and the server tries again until the port frees.
     tcp::acceptor acceptor(ex);
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), *config.port);
-    beast::error_code ec;
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec) platform::prepare_listener(acceptor, ec);
-    if (!ec) acceptor.bind(endpoint, ec);
-    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) {
-        files::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
-        co_return;
+    bool taken = false;
+    while (auto ec = listen_on(acceptor, endpoint)) {
+        if (!taken) {
+            files::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
+            taken = true;
+            co_await link.web_app_port_taken(*config.port);
+        }
+        asio::steady_timer pause(ex, config.bind_retry);
+        auto [wec] = co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+        if (wec) co_return;
+    }
+    if (taken) {
+        files::write_line(STDERR_FILENO, "listening on " + address + " now");
+        co_await link.web_app_port_taken(std::nullopt);
     }
 
     const auto pool = pool_of(ex);

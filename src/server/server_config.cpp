@@ -54,6 +54,11 @@ ServerConfig config_from_environment() {
         config.port_text = std::move(*port);
         config.port = parse_port(config.port_text);
     }
+    if (auto retry = platform::environment_value("VORN_COMPANION_RETRY_MS")) {
+        if (auto ms = parse::parse_decimal(*retry, 1, 3'600'000, parse::Sign::refused)) {
+            config.bind_retry = std::chrono::milliseconds(*ms);
+        }
+    }
     for (const std::string& url : {vorn::app_url(), vorn::app_beta_url()}) {
         if (auto origin = origin_of(url)) config.allowed_origins.push_back(std::move(*origin));
     }

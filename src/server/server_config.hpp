@@ -12,6 +12,11 @@ namespace plugin::server {
 // Port of the companion server unless VORN_COMPANION_PORT says otherwise.
 inline constexpr std::uint16_t default_port = 9120;
 
+// How often the companion server tries again to listen on its port, unless
+// VORN_COMPANION_RETRY_MS says otherwise: the Stream Deck application would start a plugin that
+// ended again after about as long.
+inline constexpr std::chrono::milliseconds default_bind_retry{10000};
+
 // Where the companion server listens and whom it lets in.
 struct ServerConfig {
     // The port on 127.0.0.1; none when the configured value is not a port number.
@@ -23,10 +28,14 @@ struct ServerConfig {
     // How long a new connection waits for the host's stored global settings before it is
     // closed (they normally arrive within milliseconds of the start).
     std::chrono::steady_clock::duration settings_wait = std::chrono::seconds(30);
+    // How long the server waits before it tries again to listen on a port it could not have
+    // (another program holds it).
+    std::chrono::steady_clock::duration bind_retry = default_bind_retry;
 };
 
-// Reads VORN_COMPANION_PORT, VORN_APP_URL and VORN_APP_BETA_URL from the environment, each
-// falling back to its build value. Called once, when the server starts.
+// Reads VORN_COMPANION_PORT, VORN_COMPANION_RETRY_MS (milliseconds, 1 to 3,600,000; another
+// value keeps the default), VORN_APP_URL and VORN_APP_BETA_URL from the environment, each falling
+// back to its build value. Called once, when the server starts.
 ServerConfig config_from_environment();
 
 // A decimal port number from 1 to 65535 and nothing else.

@@ -1,10 +1,12 @@
 // The line of the link to the web app in the pairing panel: it shows what the plugin last sent
-// ({"link": {"webApps", "updateAgeMs"}}) in the page's language, keeps the age current between
-// messages, and leaves out what does not fit.
+// ({"link": {"webApps", "updateAgeMs", "portTaken"}}) in the page's language, keeps the age
+// current between messages, says when another program holds the plugin's port, and leaves out
+// what does not fit.
 
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { useBrowserAndHost, withInspector } from "./harness.mjs";
+import { screenshot } from "./inspector.mjs";
 
 const line = (page) => page.$eval("#link-state", (node) => node.textContent);
 const lineShown = (page) => page.$eval("#link-row", (node) => !node.hidden);
@@ -30,6 +32,18 @@ const STEPS = {
     [{ webApps: 2, updateAgeMs: 12000 }, "Vorn：接続中（Webアプリ 2 件）・最終更新 12 秒前"],
     [{ webApps: 0, updateAgeMs: 75000 }, "Vorn：未接続・最終更新 1 分前"],
   ],
+};
+
+// The line while another program holds the port, then once the plugin listens.
+const TAKEN = {
+  en: ["Vorn: port 9120 is taken by another program, so no web app can connect · trying again " +
+       "every 10 s", "Vorn: not connected"],
+  de: ["Vorn: Port 9120 ist von einem anderen Programm belegt, keine Web-App kann sich verbinden " +
+       "· neuer Versuch alle 10 s", "Vorn: nicht verbunden"],
+  ja: ["Vorn：ポート 9120 は別のプログラムが使用中のため、Webアプリは接続できません・10 秒ごとに" +
+       "再試行します", "Vorn：未接続"],
+  zh_TW: ["Vorn：連接埠 9120 已被其他程式占用，網頁應用程式無法連線 · 每 10 秒重試一次",
+          "Vorn：未連線"],
 };
 
 function vault(state, options, body) {
@@ -59,6 +73,32 @@ describe("link line", () => {
     }
   });
 
+  test("a port taken by another program is said until the plugin listens", async () => {
+    const marked = (page, name) => page.$eval("#link-state", (node, n) =>
+      node.classList.contains(n), name);
+    for (const [language, [taken, free]] of Object.entries(TAKEN)) {
+      await vault(state, { language }, async ({ page, uuid }) => {
+        state.host.sendToInspector(uuid, { link: { webApps: 0, updateAgeMs: null,
+                                                   portTaken: 9120 } });
+        await page.waitForFunction((text) =>
+          document.getElementById("link-state").textContent === text, taken);
+        assert.equal(await lineShown(page), true);
+        assert.equal(await marked(page, "taken"), true);
+        if (language === "en") await screenshot(page, "link-port-taken");
+        state.host.sendToInspector(uuid, { link: { webApps: 0, updateAgeMs: null,
+                                                   portTaken: null } });
+        await page.waitForFunction((text) =>
+          document.getElementById("link-state").textContent === text, free);
+        assert.equal(await marked(page, "taken"), false);
+        // Once it listens, web apps connect as usual.
+        state.host.sendToInspector(uuid, { link: { webApps: 1, updateAgeMs: 2000,
+                                                   portTaken: null } });
+        await page.waitForFunction(() =>
+          document.getElementById("link-state").classList.contains("connected"));
+      });
+    }
+  });
+
   test("messages that do not fit leave the line as it was", () =>
     vault(state, {}, async ({ page, uuid }) => {
       state.host.sendToInspector(uuid, { link: { webApps: 1, updateAgeMs: 3000 } });
@@ -69,6 +109,11 @@ describe("link line", () => {
         { link: { webApps: -1, updateAgeMs: 0 } }, { link: { webApps: 1.5, updateAgeMs: 0 } },
         { link: { webApps: "2", updateAgeMs: 0 } }, { link: { webApps: 2, updateAgeMs: -5 } },
         { link: { webApps: 2, updateAgeMs: "5" } }, { link: { webApps: 2 } }, { link: "up" },
+        { link: { webApps: 2, updateAgeMs: 0, portTaken: 0 } },
+        { link: { webApps: 2, updateAgeMs: 0, portTaken: 65536 } },
+        { link: { webApps: 2, updateAgeMs: 0, portTaken: "9120" } },
+        { link: { webApps: 2, updateAgeMs: 0, portTaken: 91.2 } },
+        { link: { webApps: 2, updateAgeMs: 0, portTaken: false } },
         { link: null }, { other: true }, null, "link", [1],
       ];
       for (const payload of unfit) state.host.sendToInspector(uuid, payload);

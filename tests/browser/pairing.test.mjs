@@ -1,5 +1,5 @@
 // The pairing panel of the pages whose keys need the web app: it lists the clients waiting in
-// the global member "missing" and sends the plugin, under the action "shared", the code typed
+// the global member "missing" and sends the plugin, under its key's own action, the code typed
 // for one of them, or the request to forget every pairing. After a code it tells whether the
 // web app confirmed the pairing (the plugin then stores a token under the client's id in
 // "tokens") or not within a few seconds.
@@ -34,7 +34,8 @@ function vault(state, globalSettings) {
 describe("pairing panel", () => {
   const state = useBrowserAndHost();
 
-  test("every page of a key that needs the web app pairs under \"shared\"", async () => {
+  test("every page of a key that needs the web app pairs under its key's own action",
+       async () => {
     // All but the app key: refresh and farming mode have a page for the panel alone.
     assert.equal(WITH_PANEL.length, 10);
     for (const { action, file } of WITH_PANEL) {
@@ -44,7 +45,7 @@ describe("pairing panel", () => {
         await page.fill("#pairing-code", "  4711-0815 ");
         await page.click("#pairing-send");
         assert.deepEqual(await state.host.nth(uuid, "sendToPlugin", 1), {
-          action: "shared", event: "sendToPlugin", context: uuid,
+          action, event: "sendToPlugin", context: uuid,
           payload: { authorization: "desk-7", code: "4711-0815" },
         }, file);
         // The code is gone from the page once sent; the tokens were never on it.
@@ -175,7 +176,8 @@ describe("pairing panel", () => {
       assert.equal(await page.textContent("#pairing-reset"), "Click again to forget all");
       await page.click("#pairing-reset");
       assert.deepEqual(await state.host.nth(uuid, "sendToPlugin", 1), {
-        action: "shared", event: "sendToPlugin", context: uuid, payload: { resetAll: true },
+        action: "com.vorn.streamdeck.vault", event: "sendToPlugin", context: uuid,
+        payload: { resetAll: true },
       });
       assert.equal(await page.textContent("#pairing-reset"), "Forget all pairings");
       assert.equal(state.host.framesOf(uuid, "sendToPlugin").length, 1);

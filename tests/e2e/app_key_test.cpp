@@ -15,6 +15,7 @@
 
 #include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
+#include "support/fake_web_app.hpp"
 #include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -101,16 +102,19 @@ protected:
         fs::permissions(recorder_, fs::perms::owner_all);
     }
 
-    void start(const fs::path& opener) {
+    // Starts the plugin with `opener`; the host answers its getGlobalSettings unless `answer`
+    // is false.
+    void start(const fs::path& opener, bool answer = true) {
         plugin_ = &launch(PluginProcess::host_args(host_.port()),
                           {{"VORN_OPEN_COMMAND", program_name(opener)},
                            {"VORN_APP_URL", app_url},
                            {"VORN_APP_BETA_URL", beta_url},
+                           {"VORN_COMPANION_PORT", std::to_string(companion_port_)},
                            {"VORN_TEST_RECORDS", program_name(records_)}},
                           folder_.path());
         ASSERT_TRUE(host_.wait_connected());
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
-        host_.send(host_event::did_receive_global_settings(json::object{}));
+        if (answer) host_.send(host_event::did_receive_global_settings(json::object{}));
     }
 
     void key_down(std::string_view context, json::value settings = json::object{}) {
@@ -147,8 +151,70 @@ protected:
     const fs::path records_ = folder_ / "records";
     fs::path recorder_ = folder_ / "recorder.sh";
     FakeHost host_;
+    const unsigned short companion_port_ = free_port();
     PluginProcess* plugin_ = nullptr;
 };
+
+// A host may hand a new plugin process every event it held while no plugin ran, presses among
+// them, before it answers the process's getGlobalSettings. Those presses are ignored: no browser
+// opens, no request reaches the web app, no mark shows; the keys appearing among them are drawn,
+// and presses after the stored settings work.
+TEST_F(AppKey, PressesHandedOnBeforeTheStoredSettingsAreIgnored) {
+    start(recorder_, false);
+    FakeWebApp web(companion_port_, {"/web", std::nullopt, std::nullopt});
+    ASSERT_TRUE(web.connect());
+
+    const json::value pull_settings = {{"item", "6917529"}, {"icon", "/icon.png"}};
+    const std::vector<json::value> replayed = {
+        host_event::key_down(app, "A1"),
+        host_event::key_up(app, "A1"),
+        host_event::will_appear("com.vorn.streamdeck.pull-item", "P0"),
+        host_event::key_down("com.vorn.streamdeck.refresh", "R1"),
+        host_event::key_up("com.vorn.streamdeck.refresh", "R1"),
+        host_event::key_down("com.vorn.streamdeck.pull-item", "P1", pull_settings),
+        host_event::key_up("com.vorn.streamdeck.pull-item", "P1", pull_settings),
+        host_event::key_up("com.vorn.streamdeck.farming-mode", "F1"),
+        host_event::key_event("dialRotate", "com.vorn.streamdeck.pull-item", "P0"),
+        host_event::key_event("dialPress", "com.vorn.streamdeck.pull-item", "P0"),
+        host_event::key_event("touchTap", "com.vorn.streamdeck.pull-item", "P0"),
+    };
+    for (const auto& event : replayed) host_.send(event);
+    // The key that appeared among them is drawn (a pull-item key with nothing picked: no image).
+    auto drawn = host_.wait_for_event("setImage", "P0");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->at("payload").at("image"), nullptr);
+    host_.send(host_event::did_receive_global_settings(json::object{}));
+
+    // Now a press works: the web app, registered once the stored settings are in, gets the
+    // refresh of a press after them and nothing before it.
+    std::optional<std::string> first;
+    for (int n = 0; !first && n < 200; ++n) {
+        host_.send(host_event::key_down("com.vorn.streamdeck.refresh", "R2"));
+        first = web.next_frame(100ms);
+    }
+    EXPECT_EQ(first, R"({"action": "refresh"})");
+    key_down("A2");
+    key_up("A2");
+    EXPECT_TRUE(host_.wait_for_event("showOk", "A2"));
+    auto records = wait_records(1);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->front().args, std::vector<std::string>{app_url});
+
+    for (const auto& frame : host_.frames()) {
+        for (const char* context : {"\"A1\"", "\"R1\"", "\"P1\"", "\"F1\""}) {
+            EXPECT_EQ(frame.find(context), std::string::npos) << frame;
+        }
+    }
+    for (auto frame = web.next_frame(100ms); frame; frame = web.next_frame(100ms)) {
+        EXPECT_EQ(*frame, R"({"action": "refresh"})");
+    }
+    EXPECT_NE(plugin_->err().find("ignored 10 key, dial or touch events that came before the "
+                                  "stored global settings\n"),
+              std::string::npos)
+        << plugin_->err();
+    EXPECT_TRUE(plugin_->running());
+}
 
 TEST_F(AppKey, OpensTheBetaAddressOnlyWhenBetaIsTrue) {
     start(recorder_);

@@ -1,4 +1,9 @@
 #include <boost/json/serialize.hpp>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "e2e/companion_fixture.hpp"
 
@@ -52,22 +57,66 @@ TEST_F(CompanionGuard, PlainHttpRequestsGetAnErrorStatus) {
     expect_still_serving(*web);
 }
 
-TEST_F(CompanionGuard, ASecondProcessCannotBindThePortAndEnds) {
+// A port that another program holds (here a second copy of the plugin, under another host)
+// does not end the plugin: it says so once on standard error, draws its keys from the stored
+// settings, tells the settings pages, tries again (every 200 ms here, VORN_COMPANION_RETRY_MS)
+// and serves the web app once the port is free.
+TEST_F(CompanionGuard, APortTakenByAnotherProgramIsWaitedForWhileTheKeysDraw) {
     start();
     auto web = connect("/web");
 
     FakeHost second_host;
     PluginProcess& second = launch(PluginProcess::host_args(second_host.port()),
-                                   {{"VORN_COMPANION_PORT", std::to_string(port)}});
-    auto status = second.wait_exit(std::chrono::seconds(20));
-    ASSERT_TRUE(status);
-    EXPECT_NE(second.err().find("error binding to 127.0.0.1:" + std::to_string(port) + ": "),
+                                   {{"VORN_COMPANION_PORT", std::to_string(port)},
+                                    {"VORN_COMPANION_RETRY_MS", "200"},
+                                    {"VORN_APP_URL", app_url},
+                                    {"VORN_APP_BETA_URL", beta_url}});
+    ASSERT_TRUE(second_host.wait_connected());
+    ASSERT_TRUE(second_host.wait_for_event("getGlobalSettings"));
+    second_host.send(host_event::did_receive_global_settings(json::object{{"farmingMode", true}}));
+    second_host.send(host_event::will_appear("com.vorn.streamdeck.farming-mode", "F"));
+    auto state = second_host.wait_for_event("setState", "F");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->at("payload").at("state"), 1);
+
+    // The page's line names the port taken.
+    auto link_of = [&](const std::function<bool(const json::value&)>& match) {
+        auto frame = second_host.wait_for(
+            [&](const json::value& v) {
+                return v.at("event") == "sendToPropertyInspector" && v.at("context") == "V" &&
+                       match(v.at("payload").at("link").at("portTaken"));
+            },
+            std::chrono::seconds(20));
+        return frame.has_value();
+    };
+    second_host.send(host_event::property_inspector("propertyInspectorDidAppear",
+                                                    "com.vorn.streamdeck.vault", "V"));
+    EXPECT_TRUE(link_of([&](const json::value& taken) { return taken == port; }));
+
+    // Several tries later, the reason was written once; the other copy serves on.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string binding = "error binding to 127.0.0.1:" + std::to_string(port) + ": ";
+    const std::string err = second.err();
+    ASSERT_NE(err.find(binding), std::string::npos) << err;
+    EXPECT_EQ(err.find(binding, err.find(binding) + 1), std::string::npos) << err;
+    EXPECT_TRUE(second.running());
+    expect_still_serving(*web);
+
+    // The other program ends: the port is this plugin's, and the line is as before.
+    host.close();
+    EXPECT_EQ(plugin->wait_exit(), 0);
+    EXPECT_TRUE(link_of([](const json::value& taken) { return taken.is_null(); }));
+    EXPECT_NE(second.err().find("listening on 127.0.0.1:" + std::to_string(port) + " now\n"),
               std::string::npos)
         << second.err();
-    // The server's end ends the process in order: no read error, status 0.
-    EXPECT_EQ(second.err().find("read error"), std::string::npos) << second.err();
-    EXPECT_EQ(*status, 0);
-    expect_still_serving(*web);
+    auto again = connect("/again");
+    std::optional<std::string> request;
+    for (int n = 0; !request && n < 200; ++n) {
+        second_host.send(host_event::key_down("com.vorn.streamdeck.refresh", "R"));
+        request = again->next_frame(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(request, R"({"action": "refresh"})");
+    EXPECT_TRUE(second.running());
 }
 
 TEST_F(CompanionGuard, HostileFramesAreSkippedAndTheConnectionGoesOn) {

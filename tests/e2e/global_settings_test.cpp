@@ -160,6 +160,8 @@ TEST_F(GlobalSettings, TheDocumentNeverGrowsPastItsLimit) {
     PluginProcess& again = launch(PluginProcess::host_args(next.port()),
                                   {{"VORN_APP_URL", app_url}, {"VORN_APP_BETA_URL", beta_url}});
     ASSERT_TRUE(next.wait_connected());
+    // Answered before the press goes out: a press before the stored settings is not handled.
+    ASSERT_TRUE(next.wait_for_event("getGlobalSettings"));
     next.keep_global_settings(host.stored_global_settings());
     next.send(host_event::key_up("com.vorn.streamdeck.refresh", "R"));
     EXPECT_TRUE(next.wait_for_event("showOk", "R"));

@@ -55,6 +55,9 @@ TEST_F(HostConnection, FramesOverTheLimitAreSkipped) {
     FakeHost host;
     PluginProcess& plugin = launch(PluginProcess::host_args(host.port()));
     ASSERT_TRUE(host.wait_connected());
+    // The stored settings first: key events before them are not handled.
+    ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
+    host.send(host_event::did_receive_global_settings(json::object{}));
     const std::size_t over = 16 * 1024 * 1024 + 1;
     host.send(std::string(over, ' '));
     host.send(json::serialize(
@@ -84,6 +87,7 @@ protected:
         PluginProcess& plugin = launch(PluginProcess::host_args(host.port()), {}, {}, streams);
         ASSERT_TRUE(host.wait_connected());
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
+        host.send(host_event::did_receive_global_settings(json::object{}));
         host.send(host_event::key_up(refresh, "R"));
         EXPECT_TRUE(host.wait_for_event("showOk", "R"));
         host.close();

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -91,13 +93,13 @@ protected:
         icons.set_route("/missing.png", IconRoute::answer(404));
     }
 
-    // Starts the plugin in a working directory of its own (its own icon cache), with the icon
-    // host and the test CA (named by SSL_CERT_FILE; unless `ca_file` is false, when neither
-    // SSL_CERT_FILE nor SSL_CERT_DIR is set), and loads `stored` as the global settings.
+    // Starts the plugin in a working directory of its own (its own icon cache; `folder`, which
+    // links to the built folder's files unless the test made it), with the icon host and the
+    // test CA (named by SSL_CERT_FILE; unless `ca_file` is false, when neither SSL_CERT_FILE nor
+    // SSL_CERT_DIR is set), and loads `stored` as the global settings.
     void start_with_icons(json::object stored = {}, bool ca_file = true) {
         ca.write_certificate(dir / "ca.pem");
-        const auto folder = dir / "plugin";
-        link_plugin_folder(folder);
+        if (!std::filesystem::exists(folder)) link_plugin_folder(folder);
         Environment env = {
             {"VORN_COMPANION_PORT", std::to_string(port)},
             {"VORN_APP_URL", app_url},
@@ -173,8 +175,24 @@ protected:
     TestCa ca;
     IconServer icons{ca};
     TempDir dir;
+    const std::filesystem::path folder = dir / "plugin";
     std::unique_ptr<FakeWebApp> web;
 };
+
+// Every file of `root` but the plugin's run-time folders (cache/, logs/): its bytes and time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> shipped_files(
+    const std::filesystem::path& root) {
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().lexically_relative(root).generic_string();
+        if (name.starts_with("cache/") || name.starts_with("logs/")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                       entry.last_write_time()};
+    }
+    return files;
+}
 
 TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
     start_with_icons();
@@ -328,6 +346,53 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
     EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose(drawing)));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
+}
+
+// A package the Marketplace protects holds a manifest.json the plugin could not read, and no
+// shipped file may change while the plugin runs: the plugin works without reading its manifest
+// and writes only its icon cache and its log.
+TEST_F(ItemKeys, ThePluginNeitherReadsItsManifestNorChangesAShippedFile) {
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(PluginProcess::plugin_dir())) {
+        const auto name = entry.path().filename();
+        if (name == "cache" || name == "logs") continue;
+        std::filesystem::copy(entry.path(), folder / name,
+                              std::filesystem::copy_options::recursive);
+    }
+    {
+        std::ofstream manifest(folder / "manifest.json", std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 4096; ++i) manifest.put(static_cast<char>((i * 151 + 7) % 256));
+    }
+    const auto before = shipped_files(folder);
+    ASSERT_TRUE(before.contains("manifest.json"));
+
+    start_with_icons(
+        json::object{{"vault", {{"vault", 5}, {"glimmer", 0}, {"shards", 0}, {"brightDust", 0}}}});
+    send_key("willAppear", "com.vorn.streamdeck.vault", "V");
+    send_key("willAppear", pull_item, "K",
+             json::parse(R"({"item":"I1","icon":"/icon.png","element":"/element.png"})"));
+    auto images = next_images({"V", "K"});
+    EXPECT_TRUE(images["V"].is_string());
+    EXPECT_EQ(images["K"], json::value(item_tile(false, false, true)));
+    host.send(host_event::property_inspector("propertyInspectorDidAppear",
+                                             "com.vorn.streamdeck.vault", "V"));
+    EXPECT_TRUE(host.wait_for_event("sendToPropertyInspector", "V"));
+    send_key("keyDown", "com.vorn.streamdeck.refresh", "R");
+    EXPECT_EQ(next_request(), json::parse(R"({"action":"refresh"})"));
+
+    host.close();
+    EXPECT_EQ(plugin->wait_exit(), 0);
+    const auto after = shipped_files(folder);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, file] : before) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(after.contains(name));
+        EXPECT_TRUE(after.at(name).first == file.first) << "changed";
+        EXPECT_TRUE(after.at(name).second == file.second) << "written";
+    }
+    // What the plugin did write: the downloaded icons and its log.
+    EXPECT_FALSE(std::filesystem::is_empty(folder / "cache"));
+    EXPECT_FALSE(std::filesystem::is_empty(folder / "logs"));
 }
 
 // A player's system trusts its authorities in its own store: the Windows build reads Windows'

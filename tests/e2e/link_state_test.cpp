@@ -55,11 +55,14 @@ TEST_F(LinkState, AnOpenPageSeesWebAppsConnectUpdateAndGoWithoutAGlobalWrite) {
 
     auto appeared = host.wait_for_event("sendToPropertyInspector", "V1");
     ASSERT_TRUE(appeared);
-    EXPECT_EQ(*appeared,
-              (json::object{{"action", vault},
-                            {"event", "sendToPropertyInspector"},
-                            {"context", "V1"},
-                            {"payload", {{"link", {{"webApps", 0}, {"updateAgeMs", nullptr}}}}}}));
+    EXPECT_EQ(
+        *appeared,
+        (json::object{
+            {"action", vault},
+            {"event", "sendToPropertyInspector"},
+            {"context", "V1"},
+            {"payload",
+             {{"link", {{"webApps", 0}, {"updateAgeMs", nullptr}, {"portTaken", nullptr}}}}}}));
 
     auto web = connect("/web");
     next_link(host, "V1", [](const json::object& l) { return web_apps(l, 1); });

@@ -97,9 +97,10 @@ TEST_F(Pairing, PropertyInspectorRelaysCodesAndResetsAll) {
     EXPECT_TRUE(plugin->running());
 }
 
-// Some hosts deliver an inspector's messages under its key's action instead of "shared": a
-// pairing or grey-mode message is handled the same from any key. Neither tokens nor codes reach
-// the plugin's log.
+// The settings pages send pairing and grey-mode input under their key's own action (and hosts
+// deliver a page's messages under its key's action anyway); "shared", which older pages named,
+// is still taken. Such a message is handled the same from any key. Neither tokens nor codes
+// reach the plugin's log.
 TEST_F(Pairing, InspectorMessagesFromAnyKeyPairResetAndSwitchGreyMode) {
     TempDir folder;
     working_dir = folder.path();
@@ -110,12 +111,26 @@ TEST_F(Pairing, InspectorMessagesFromAnyKeyPairResetAndSwitchGreyMode) {
     EXPECT_EQ(next_global_write().at("missing"), (json::array{"u"}));
     sync({paired.get(), unpaired.get()});
 
-    const std::string_view actions[] = {"shared", "com.vorn.streamdeck.pull-item",
-                                        "com.vorn.streamdeck.vault", "com.vorn.streamdeck.app"};
+    const std::string_view actions[] = {
+        "shared",
+        "com.vorn.streamdeck.refresh",
+        "com.vorn.streamdeck.app",
+        "com.vorn.streamdeck.search",
+        "com.vorn.streamdeck.randomize",
+        "com.vorn.streamdeck.vault",
+        "com.vorn.streamdeck.metrics",
+        "com.vorn.streamdeck.farming-mode",
+        "com.vorn.streamdeck.pull-item",
+        "com.vorn.streamdeck.loadout",
+        "com.vorn.streamdeck.postmaster",
+        "com.vorn.streamdeck.rotation",
+        "com.vorn.streamdeck.power",
+        "com.vorn.streamdeck.page",
+    };
     bool grey = false;
     for (std::string_view action : actions) {
         SCOPED_TRACE(action);
-        const std::string code = "code-" + std::string(action.substr(action.size() - 3));
+        const std::string code = "code-" + std::string(action.substr(action.rfind('.') + 1));
         host.send(host_event::send_to_plugin(action, "PI1",
                                              json::object{{"authorization", "u"}, {"code", code}}));
         EXPECT_EQ(paired->next_frame(), R"({"token": ")" + token +

@@ -141,10 +141,31 @@ struct CompanionStatusTest : ::testing::Test {
         }
         return out;
     }
-    static json::value link(std::size_t web_apps, json::value age) {
-        return json::object{{"link", {{"webApps", web_apps}, {"updateAgeMs", std::move(age)}}}};
+    static json::value link(std::size_t web_apps, json::value age,
+                            json::value port_taken = nullptr) {
+        return json::object{{"link",
+                             {{"webApps", web_apps},
+                              {"updateAgeMs", std::move(age)},
+                              {"portTaken", std::move(port_taken)}}}};
     }
 };
+
+TEST_F(CompanionStatusTest, APortTakenByAnotherProgramIsShownUntilTheServerListens) {
+    using Sent = std::vector<std::pair<std::string, json::value>>;
+    run(status->port_state(9120));
+    // A page that appears meanwhile hears of it at once, and again once the server listens.
+    run(status->page_appeared("com.vorn.streamdeck.vault", "K1"));
+    EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr, 9120)}}));
+    advance(1000ms);
+    EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr, 9120)}}));
+    advance(9000ms);
+    run(status->port_state(std::nullopt));
+    EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr)}}));
+    run(status->connection_opened());
+    advance(1000ms);
+    EXPECT_EQ(sent(), (Sent{{"K1", link(1, nullptr)}}));
+    EXPECT_EQ(clock->sleepers(), 0u);
+}
 
 TEST_F(CompanionStatusTest, APageGetsTheStateWhenItAppearsAndWhenItChanges) {
     run(status->page_appeared("com.vorn.streamdeck.vault", "K1"));

@@ -789,7 +789,8 @@ TEST(DispatchThreaded, TheLinksStateFromManyThreadsReachesOnlyTheWebAppKeysPage)
     const auto last = drain();
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].at("context"), "W1");
-    EXPECT_EQ(last[0].at("payload"), json::parse(R"({"link":{"webApps":5,"updateAgeMs":1000}})"));
+    EXPECT_EQ(last[0].at("payload"),
+              json::parse(R"({"link":{"webApps":5,"updateAgeMs":1000,"portTaken":null}})"));
     EXPECT_LE(most_waiting, 1u);
     pool.join();
 }

@@ -22,7 +22,7 @@ TEST(ShippedImages, EveryBackgroundTheDisplayKeysNameIsASquareKeyImage) {
         "./images/vault/Vault.png",
         "./images/vault/Glimmer.png",
         "./images/vault/Dust.png",
-        "./images/vault/dust.png",
+        "./images/vault/BrightDust.png",
         "./images/vault/Shards.png",
         "./images/postmaster/postmaster.png",
         "./images/postmaster/spoils.png",
@@ -49,9 +49,9 @@ TEST(ShippedImages, EveryBackgroundTheDisplayKeysNameIsASquareKeyImage) {
         EXPECT_EQ(image->width(), image->height());
         EXPECT_GE(image->width(), 144);
     }
-    // One file on a case-insensitive file system, two names here: the same bytes.
+    // "dust" and "brightDust" show the same picture.
     EXPECT_EQ(files::read_file("./images/vault/Dust.png"),
-              files::read_file("./images/vault/dust.png"));
+              files::read_file("./images/vault/BrightDust.png"));
 }
 
 TEST(ShippedImages, FramesLetTheIconShowAndTheMarkDecodes) {

@@ -28,8 +28,16 @@ function placeholders(text) {
 }
 
 // What differs between `file` and the English `model` under `where`: members missing or extra,
-// a member of another kind, an empty string, a string whose placeholders are not English's.
+// a member of another kind, a list of another length, an empty string, a string whose
+// placeholders are not English's.
 function differences(model, file, where = "") {
+  if (Array.isArray(model)) {
+    if (!Array.isArray(file)) return [`${where}is not a list`];
+    if (file.length !== model.length) {
+      return [`${where}holds ${file.length} entries, English ${model.length}`];
+    }
+    return model.flatMap((entry, i) => differences(entry, file[i], `${where}${i} / `));
+  }
   if (isObject(model)) {
     if (!isObject(file)) return [`${where || "the file"} is not an object`];
     const found = [];
@@ -69,8 +77,11 @@ describe("language files", () => {
     broken.Localization[second] = " ";
     broken.Localization[withPlaceholder] = "{other}";
     broken.Extra = "x";
+    const twoStates = manifest.Actions.find((action) => action.States.length === 2).UUID;
+    broken[twoStates].States.pop();
     assert.deepEqual(differences(english, broken).sort(), [
       `Extra is not in English`,
+      `${twoStates} / States / holds 1 entries, English 2`,
       `Localization / ${first} is missing`,
       `Localization / ${second} / is empty`,
       `Localization / ${withPlaceholder} / has the placeholders {other}, English ` +
@@ -84,7 +95,11 @@ describe("language files", () => {
                                                           key !== "Localization");
     assert.deepEqual(actions.sort(), manifest.Actions.map((action) => action.UUID).sort());
     for (const action of manifest.Actions) {
-      assert.deepEqual(english[action.UUID], { Name: action.Name, Tooltip: action.Tooltip });
+      // The names of the states, where the manifest has them, are translated like the rest.
+      const named = action.States.some((state) => "Name" in state);
+      const states = named ? { States: action.States.map(({ Name }) => ({ Name })) } : {};
+      assert.deepEqual(english[action.UUID],
+                       { Name: action.Name, Tooltip: action.Tooltip, ...states });
     }
     for (const language of LANGUAGES) {
       const file = read(language);

@@ -1,6 +1,6 @@
 // The plugin folder the build assembled: its manifests for this platform, the files they name,
-// the sizes and colours the host expects of each image, and the copy step that keeps the
-// folder equal to its sources.
+// the sizes and colours the host expects of each image, names that stay apart on every file
+// system, and the copy step that keeps the folder equal to its sources.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -8,8 +8,11 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { caseCollisions } from "./case_names.mjs";
 import { pngPixels, pngSize } from "./png.mjs";
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const folder = process.env.VORN_PLUGIN_DIR;
 const sources = process.env.VORN_PLUGIN_SOURCE_DIR;
 const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
@@ -50,10 +53,39 @@ describe("plugin folder", () => {
     assert.equal(manifest.Version, [major, minor, patch, tweak].join("."));
     assert.equal(manifest.UUID, "com.vorn.streamdeck");
     assert.equal(manifest.Category, manifest.Name);
-    assert.equal(manifest.SDKVersion, 2);
+    // What the Marketplace takes: SDK 3 and a Stream Deck of 6.9 or later.
+    assert.equal(manifest.SDKVersion, 3);
+    assert.deepEqual(manifest.Software, { MinimumVersion: "6.9" });
     assert.deepEqual(manifest.OS.map((os) => os.Platform), ["mac", "windows"]);
     assert.equal("URL" in manifest, false);
     assert.equal("Nodejs" in manifest, false);
+    // The help address is the build's setting, and no manifest names one when it is unset.
+    const support = process.env.VORN_SUPPORT_URL ?? "";
+    if (support === "") assert.equal("SupportURL" in manifest, false);
+    else assert.equal(manifest.SupportURL, support);
+  });
+
+  test("the support address becomes the manifest's member, or none; a broken one stops the build",
+       () => {
+    const member = (url) => {
+      const run = spawnSync(process.env.VORN_CMAKE, [
+        `-DURL=${url}`, "-P", path.join(here, "support_url_member.cmake")],
+        { encoding: "utf8" });
+      return run.status === 0 ? run.stderr.trim() : null;
+    };
+    assert.equal(member(""), "[]");
+    for (const url of ["https://help.vorn.test/streamdeck", "http://help.vorn.test",
+                       "https://help.vorn.test:8443/a?b=c#d"]) {
+      const text = member(url);
+      assert.equal(text, `[\n  "SupportURL": "${url}",]`);
+      // Between two members of the manifest it is a member like the others.
+      assert.deepEqual(JSON.parse(`{"a": 1,${text.slice(1, -1)}"b": 2}`),
+                       { a: 1, SupportURL: url, b: 2 });
+    }
+    for (const url of ["help.vorn.test", "ftp://help.vorn.test", "https://help vorn.test",
+                       'https://help.vorn.test/"x', "https://help.vorn.test/a\\b", "https://"]) {
+      assert.equal(member(url), null, url);
+    }
   });
 
   test("each code path names the executable of this build", () => {
@@ -87,10 +119,12 @@ describe("plugin folder", () => {
       if (action.PropertyInspectorPath) {
         assert.ok(fs.statSync(path.join(folder, action.PropertyInspectorPath)).isFile(), name);
       }
-      // The farming-mode key's state follows the web app, not the host's own toggling.
+      // The farming-mode key's state follows the web app, not the host's own toggling; its
+      // states have names, which a multi-action offers to choose from.
       const twoStates = name === "farming-mode";
       assert.equal(action.States.length, twoStates ? 2 : 1, name);
       assert.equal(action.DisableAutomaticStates === true, twoStates, name);
+      if (twoStates) assert.deepEqual(action.States.map((state) => state.Name), ["Off", "On"]);
     }
   });
 
@@ -108,6 +142,23 @@ describe("plugin folder", () => {
     for (const file of built) {
       if (/^(cache|logs)\//.test(file)) continue;
       assert.ok(known.has(file), `${file} is not a source of the folder`);
+    }
+  });
+
+  test("no two names of the folder differ only in letter case", () => {
+    assert.deepEqual(caseCollisions(filesUnder(folder)), []);
+    // What the check finds, and what it lets pass.
+    const cases = [
+      [["images/vault/Dust.png", "images/vault/dust.png"],
+       [["images/vault/Dust.png", "images/vault/dust.png"]]],
+      [["images/Vault/a.png", "images/vault/b.png"], [["images/Vault", "images/vault"]]],
+      [["vorn-streamdeck", "Vorn-StreamDeck", "VORN-STREAMDECK"],
+       [["VORN-STREAMDECK", "Vorn-StreamDeck", "vorn-streamdeck"]]],
+      [["images/vault/Dust.png", "images/vault/BrightDust.png", "images/dust.png"], []],
+      [["vorn-streamdeck", "vorn-streamdeck.exe"], []],
+    ];
+    for (const [paths, expected] of cases) {
+      assert.deepEqual(caseCollisions(paths), expected, paths.join(", "));
     }
   });
 

@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { caseCollisions } from "./case_names.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const folder = process.env.VORN_PLUGIN_DIR;
@@ -56,6 +57,20 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
+  test("a manifest with a support address still validates", () => {
+    // The build's SupportURL is optional: a folder whose manifest has one passes too.
+    const copy = path.join(scratch, "support", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+    const withSupport = { ...manifest, SupportURL: "https://help.vorn.test/streamdeck" };
+    fs.writeFileSync(path.join(copy, "manifest.json"), JSON.stringify(withSupport, null, 2));
+    const cli = path.join(repo, "node_modules/.bin/streamdeck");
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", copy]);
+    const report = result.stdout + result.stderr;
+    assert.equal(result.status, 0, report);
+    assert.doesNotMatch(report, /warning|error/i);
+  });
+
   test("one package holds both executables, runnable, each named by its manifest", needsWindows,
        () => {
     const copy = combined("good");
@@ -77,6 +92,8 @@ describe("package", () => {
 
     const expected = filesUnder(copy).filter((name) => !/^(cache|logs)\//.test(name));
     assert.deepEqual(filesUnder(inside), expected);
+    // Unpacked on Windows or macOS, every file stays a file of its own.
+    assert.deepEqual(caseCollisions(expected), []);
     for (const name of expected) {
       assert.ok(fs.readFileSync(path.join(inside, name))
         .equals(fs.readFileSync(path.join(copy, name))), name);

@@ -50,8 +50,8 @@ void Deck::handle_inspector_command(const json::object& command) {
             json::object{{"event", "didReceiveGlobalSettings"},
                          {"payload", json::object{{"settings", record_.global_settings}}}});
     } else if (event == "sendToPlugin") {
-        // The "action" the page names is passed on as it is (pairing input goes to the
-        // "shared" pseudo-action this way); without one the key's own action is named.
+        // The "action" the page names is passed on as it is (the plugin's pages name their
+        // key's own); without one the key's own action is named.
         const std::string_view named = text_at(command, "action");
         to_plugin(json::object{{"action", named.empty() ? std::string_view(key->action) : named},
                                {"event", "sendToPlugin"},

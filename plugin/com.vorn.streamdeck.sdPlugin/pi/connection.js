@@ -66,10 +66,11 @@
       send({ event: "getGlobalSettings", context: uuid });
     },
 
-    // Sends `payload` to the plugin under `action`: the key's own action unless named.
-    sendToPlugin(payload, action) {
+    // Sends `payload` to the plugin under the key's own action: hosts deliver a page's
+    // messages under its key's action whatever the page names.
+    sendToPlugin(payload) {
       send({
-        action: action || inspector.action,
+        action: inspector.action,
         event: "sendToPlugin",
         context: uuid,
         payload: payload,

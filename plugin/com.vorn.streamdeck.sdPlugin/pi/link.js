@@ -1,11 +1,13 @@
 "use strict";
 
 // The line of the link to the web app at the head of the pairing panel: whether web apps are
-// connected to the plugin, how many, and how long ago the last update came. The plugin sends
+// connected to the plugin, how many, and how long ago the last update came; or that the
+// plugin's port is taken by another program, so that no web app can reach it. The plugin sends
 // the data with sendToPropertyInspector when the page appears and when it changes, at most once
 // a second: {"link": {"webApps": open web-app connections, "updateAgeMs": milliseconds since the
-// last update, or null before the first}}. The page words it in its language and keeps the age
-// current between messages.
+// last update, or null before the first, "portTaken": the port the plugin cannot listen on while
+// it tries again, or null}}. The page words it in its language and keeps the age current between
+// messages.
 (function () {
   const inspector = window.vornInspector;
   const locale = window.vornLocale;
@@ -13,7 +15,8 @@
   if (!line) return;
   const row = document.getElementById("link-row");
   const TICK_MS = 1000;
-  // As last sent: the number of web apps, and the page's time of the last update (or null).
+  // As last sent: the number of web apps, the page's time of the last update (or null), and
+  // the port taken (or null).
   let link = null;
   let ticking = null;
 
@@ -35,6 +38,13 @@
 
   function render() {
     if (!link) return;
+    row.hidden = false;
+    line.classList.toggle("taken", link.portTaken !== null);
+    if (link.portTaken !== null) {
+      line.textContent = locale.text("link.portTaken", { port: link.portTaken });
+      line.classList.remove("connected");
+      return;
+    }
     const connected = link.webApps > 0;
     const apps = locale.text(isOne(link.webApps) ? "link.apps.one" : "link.apps.other",
                              { count: link.webApps });
@@ -48,16 +58,20 @@
     }
     line.textContent = update ? locale.text("link.line", { state, update }) : state;
     line.classList.toggle("connected", connected);
-    row.hidden = false;
   }
 
   inspector.on("message", (payload) => {
     const sent = payload && payload.link;
     if (!sent || typeof sent !== "object") return;
     const { webApps, updateAgeMs } = sent;
+    // A plugin that does not tell of its port sends no "portTaken".
+    const portTaken = sent.portTaken === undefined ? null : sent.portTaken;
     if (!Number.isInteger(webApps) || webApps < 0) return;
     if (updateAgeMs !== null && !(typeof updateAgeMs === "number" && updateAgeMs >= 0)) return;
-    link = { webApps, updatedAt: updateAgeMs === null ? null : Date.now() - updateAgeMs };
+    if (portTaken !== null && !(Number.isInteger(portTaken) && portTaken > 0 &&
+                                portTaken < 65536)) return;
+    link = { webApps, updatedAt: updateAgeMs === null ? null : Date.now() - updateAgeMs,
+             portTaken };
     render();
     // The age counts on in whole seconds from the message.
     clearInterval(ticking);

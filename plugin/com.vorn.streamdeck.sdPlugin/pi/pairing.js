@@ -3,8 +3,9 @@
 // The pairing panel, on every page whose key needs the web app, under the line of the link to the
 // web app (which link.js keeps). It lists the web-app clients waiting for a pairing (the global
 // member "missing", kept by the plugin), sends the code the user types for one of them, and can
-// forget every pairing. Both go to the plugin under the action "shared". The code field is
-// emptied as soon as the code is sent; codes and tokens are never shown or logged.
+// forget every pairing. Both go to the plugin under the key's own action, as every message of
+// the page does (the plugin takes them from any of its actions); the code field is emptied as
+// soon as the code is sent; codes and tokens are never shown or logged.
 //
 // The plugin does not answer a code: the web app confirms a right one by granting a token, which
 // the plugin stores under the client's id in the global member "tokens" (and empties "missing").
@@ -19,7 +20,6 @@
   const panel = document.getElementById("pairing");
   if (!panel) return;
 
-  const SHARED = "shared";
   const CONFIRM_MS = 4000;
   // How long the page waits for the web app to confirm a pairing, and how often it asks.
   const PAIRING_WAIT_MS = 10000;
@@ -157,7 +157,7 @@
     const id = client.value;
     const text = code.value.trim();
     if (id === "" || text === "") return;
-    inspector.sendToPlugin({ authorization: id, code: text }, SHARED);
+    inspector.sendToPlugin({ authorization: id, code: text });
     code.value = "";
     updateButton();
     say("pairing.sent", { id });
@@ -188,7 +188,7 @@
     }
     disarmReset();
     stopWaiting();
-    inspector.sendToPlugin({ resetAll: true }, SHARED);
+    inspector.sendToPlugin({ resetAll: true });
     say("pairing.forgotten");
     refreshSoon();
   });
