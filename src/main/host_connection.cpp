@@ -20,6 +20,7 @@
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
 #include "host/host_event.hpp"
+#include "host/replay_guard.hpp"
 
 namespace plugin::app {
 namespace asio = boost::asio;
@@ -71,42 +72,13 @@ constexpr std::size_t host_frame_limit = 16 * 1024 * 1024;
 // A receive buffer that grew past this for one long frame is given back after it.
 constexpr std::size_t kept_buffer = 1024 * 1024;
 
-// What the reader lets through before the host's stored global settings: a host may hold the
-// events of a plugin that was not running and hand all of them, presses included, to the next
-// process it starts, before it answers that process's getGlobalSettings. A press acted on then
-// would open the web app or pull an item minutes after the player pressed the key, so what the
-// player did on the device before the first didReceiveGlobalSettings arrived is ignored;
-// keys appearing, their settings and everything else go through.
-class ReplayGuard {
-public:
-    // Whether `event`, the next to arrive, is to be handled.
-    bool admits(const host::HostEvent& event) {
-        if (event.kind == host::EventKind::did_receive_global_settings) {
-            if (!settings_arrived_ && ignored_ > 0) {
-                files::write_line(STDERR_FILENO,
-                                  "ignored " + std::to_string(ignored_) +
-                                      " key, dial or touch events that came before the stored "
-                                      "global settings");
-            }
-            settings_arrived_ = true;
-        }
-        if (settings_arrived_ || !host::is_player_input(event.kind)) return true;
-        ++ignored_;
-        return false;
-    }
-
-private:
-    bool settings_arrived_ = false;
-    std::size_t ignored_ = 0;
-};
-
 // Reads frames and starts one event task per decoded event; returns at the end of the stream.
 // A message longer than host_frame_limit is read in pieces and dropped, never held whole.
 asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                                   const host::ActionRegistry& registry,
                                   asio::any_io_executor event_executor) {
     const host::DispatchLink arrivals(link);
-    ReplayGuard replays;
+    host::ReplayGuard replays;
     beast::flat_buffer buffer;
     std::vector<char> discarded(64 * 1024);
     bool skipping = false;

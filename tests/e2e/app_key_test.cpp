@@ -174,6 +174,8 @@ TEST_F(AppKey, PressesHandedOnBeforeTheStoredSettingsAreIgnored) {
         host_event::key_down("com.vorn.streamdeck.pull-item", "P1", pull_settings),
         host_event::key_up("com.vorn.streamdeck.pull-item", "P1", pull_settings),
         host_event::key_up("com.vorn.streamdeck.farming-mode", "F1"),
+        // Held while the settings arrive: its release below is no press either.
+        host_event::key_down("com.vorn.streamdeck.farming-mode", "F2"),
         host_event::key_event("dialRotate", "com.vorn.streamdeck.pull-item", "P0"),
         host_event::key_event("dialPress", "com.vorn.streamdeck.pull-item", "P0"),
         host_event::key_event("touchTap", "com.vorn.streamdeck.pull-item", "P0"),
@@ -193,6 +195,8 @@ TEST_F(AppKey, PressesHandedOnBeforeTheStoredSettingsAreIgnored) {
         first = web.next_frame(100ms);
     }
     EXPECT_EQ(first, R"({"action": "refresh"})");
+    // With the web app listening, the release of the key held since before the settings.
+    host_.send(host_event::key_up("com.vorn.streamdeck.farming-mode", "F2"));
     key_down("A2");
     key_up("A2");
     EXPECT_TRUE(host_.wait_for_event("showOk", "A2"));
@@ -202,14 +206,14 @@ TEST_F(AppKey, PressesHandedOnBeforeTheStoredSettingsAreIgnored) {
     EXPECT_EQ(records->front().args, std::vector<std::string>{app_url});
 
     for (const auto& frame : host_.frames()) {
-        for (const char* context : {"\"A1\"", "\"R1\"", "\"P1\"", "\"F1\""}) {
+        for (const char* context : {"\"A1\"", "\"R1\"", "\"P1\"", "\"F1\"", "\"F2\""}) {
             EXPECT_EQ(frame.find(context), std::string::npos) << frame;
         }
     }
     for (auto frame = web.next_frame(100ms); frame; frame = web.next_frame(100ms)) {
         EXPECT_EQ(*frame, R"({"action": "refresh"})");
     }
-    EXPECT_NE(plugin_->err().find("ignored 10 key, dial or touch events that came before the "
+    EXPECT_NE(plugin_->err().find("ignored 11 key, dial or touch events that came before the "
                                   "stored global settings\n"),
               std::string::npos)
         << plugin_->err();
