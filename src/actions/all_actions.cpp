@@ -4,8 +4,8 @@
 
 #include "actions/app.hpp"
 #include "actions/authorization.hpp"
-#include "actions/auto_profile.hpp"
 #include "actions/farming_mode.hpp"
+#include "actions/kinds.hpp"
 #include "actions/loadout.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
@@ -13,7 +13,6 @@
 #include "actions/pull_item.hpp"
 #include "actions/randomize.hpp"
 #include "actions/refresh.hpp"
-#include "actions/rotation.hpp"
 #include "actions/search.hpp"
 #include "actions/vault.hpp"
 
@@ -21,22 +20,25 @@ namespace plugin::actions {
 
 host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches) {
     host::ActionRegistry registry;
-    registry.register_action(std::make_shared<RefreshAction>());
-    registry.register_action(std::make_shared<AppAction>());
-    registry.register_action(std::make_shared<SearchAction>());
-    registry.register_action(std::make_shared<RandomizeAction>());
-    registry.register_action(std::make_shared<VaultAction>(caches.drawing));
-    registry.register_action(std::make_shared<MetricsAction>(caches.drawing, caches.icons));
-    registry.register_action(std::make_shared<FarmingModeAction>());
-    registry.register_action(std::make_shared<PullItemAction>(
-        caches.drawing, caches.icons, state.equipped_items, state.pending_selections));
+    registry.register_action(std::make_shared<RefreshAction>(kinds::refresh));
+    registry.register_action(std::make_shared<AppAction>(kinds::app));
+    registry.register_action(std::make_shared<SearchAction>(kinds::search));
+    registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize));
+    registry.register_action(std::make_shared<VaultAction>(kinds::vault, caches.drawing));
     registry.register_action(
-        std::make_shared<LoadoutAction>(caches.drawing, caches.icons, state.pending_selections));
-    registry.register_action(std::make_shared<PostmasterAction>(caches.drawing));
-    registry.register_action(std::make_shared<RotationAction>());
-    registry.register_action(std::make_shared<PowerAction>(caches.drawing));
+        std::make_shared<MetricsAction>(kinds::metrics, caches.drawing, caches.icons));
+    registry.register_action(std::make_shared<FarmingModeAction>(kinds::farming_mode));
+    registry.register_action(std::make_shared<PullItemAction>(kinds::pull_item, caches.drawing,
+                                                              caches.icons, state.equipped_items,
+                                                              state.pending_selections));
+    registry.register_action(std::make_shared<LoadoutAction>(
+        kinds::loadout, caches.drawing, caches.icons, state.pending_selections));
+    registry.register_action(std::make_shared<PostmasterAction>(kinds::postmaster, caches.drawing));
+    // The rotation and page keys only hold a place: they do nothing of their own.
+    registry.register_action(std::make_shared<host::KeyAction>(kinds::rotation));
+    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches.drawing));
     registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
-    registry.register_action(std::make_shared<PageAction>());
+    registry.register_action(std::make_shared<host::KeyAction>(kinds::page));
     return registry;
 }
 

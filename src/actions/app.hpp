@@ -16,9 +16,7 @@ std::string app_address(const boost::json::value& settings);
 // Opens the web app in the default browser.
 class AppAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.app";
-
-    std::string_view uuid() const override { return action_uuid; }
+    using KeyAction::KeyAction;
     // Starts the platform's opener with the key's address (app_address); when it cannot be
     // started, says so in one line on standard error.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;

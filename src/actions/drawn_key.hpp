@@ -14,16 +14,10 @@
 
 namespace plugin::actions {
 
-// Which events draw the keys of a kind.
-struct DrawEvents {
-    bool settings = true;         // didReceiveSettings
-    bool global_settings = true;  // didReceiveGlobalSettings
-    bool uncached_keys = false;   // a key without cached settings is drawn with null settings
-};
-
 // The shape of every kind of key that shows data (vault, postmaster, power, metrics, farming
 // mode, pull item, loadout). A key is drawn when it appears, when its settings change and when
-// the global settings change (as the kind says), always from its newest cached settings and the
+// the global settings change (as the kind's facts say, host::DrawEvents), always from its newest
+// cached settings and the
 // newest global settings, by the kind's drawer (async::KeyDraws: one task draws the kind's keys
 // one after another while it has draws to do; whatever comes meanwhile gives each key at most one
 // more draw; a replaced draw stops at its next step; a draw that waits for the icon host is
@@ -41,11 +35,11 @@ public:
     boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
                                                              host::HostLink host) final;
 
-protected:
-    // `task` (a literal) names the kind's draw task in its failure line.
-    explicit DrawnKey(const char* task, DrawEvents events = DrawEvents{})
-        : task_(task), events_(events) {}
+    // A kind of `facts`, which say what draws its keys; its draw task's failure lines name it
+    // after the part of its UUID after the last dot ("vault draw").
+    explicit DrawnKey(const host::KindFacts& facts);
 
+protected:
     // Reads what a draw of `context` needs: `settings` are its cached settings (null when it has
     // none and the kind draws such keys), the rest comes from `host` and the plugin state. None
     // when there is nothing to draw: the key keeps what it shows. Never waits; any thread.
@@ -73,8 +67,7 @@ private:
     static void finish(const async::KeyDraws::Ticket& ticket, KeyDraw& draw,
                        const host::HostLink& host);
 
-    const char* task_;
-    const DrawEvents events_;
+    const std::string task_;
     async::KeyDraws draws_;
 };
 

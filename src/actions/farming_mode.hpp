@@ -17,12 +17,8 @@ std::optional<bool> farming_mode(const host::HostLink& host);
 // known); releasing it asks the web app to toggle the mode.
 class FarmingModeAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.farming-mode";
-
-    // The state follows the global settings only: a change of the key's settings sets nothing.
-    FarmingModeAction() : DrawnKey("farming-mode draw", {.settings = false}) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    // The state follows the global settings only (its facts draw no key on didReceiveSettings).
+    using DrawnKey::DrawnKey;
     // Queues "farmingMode"; no OK mark and no state change.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink host) override;
 

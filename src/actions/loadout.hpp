@@ -44,22 +44,12 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
 // the title alone. A press applies it, a long or double press applies it to the vault.
 class LoadoutAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.loadout";
-
-    // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
-    // key shows comes from the global settings.
     // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
-    // `pending`; all outlive this action.
-    LoadoutAction(imaging::DrawCaches& caches, net::Icons& icons,
+    // `pending`; all outlive this action. Nothing a loadout key shows comes from the global
+    // settings, so its facts draw no key on didReceiveGlobalSettings.
+    LoadoutAction(const host::KindFacts& facts, imaging::DrawCaches& caches, net::Icons& icons,
                   shared::PendingSelections& pending)
-        : DrawnKey("loadout draw", {.global_settings = false}),
-          caches_(caches),
-          icons_(icons),
-          pending_(pending) {}
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
-    float long_press_timeout() const override { return 750.0f; }
+        : DrawnKey(facts), caches_(caches), icons_(icons), pending_(pending) {}
 
     // A release applies the loadout to the stored character, or to the vault when it is the
     // second release within the double-press window.

@@ -49,12 +49,9 @@ std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPow
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
-
     // The keys draw with `caches`, which outlive this action.
-    explicit PowerAction(imaging::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    PowerAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
+        : DrawnKey(facts), caches_(caches) {}
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 

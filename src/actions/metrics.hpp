@@ -77,14 +77,10 @@ std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::s
 // touches do nothing.
 class MetricsAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
-
     // The keys draw with `caches`; a battle-pass key fetches its artifact icon from `icons`.
     // Both outlive this action.
-    MetricsAction(imaging::DrawCaches& caches, net::Icons& icons)
-        : DrawnKey("metrics draw", {.uncached_keys = true}), caches_(caches), icons_(icons) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    MetricsAction(const host::KindFacts& facts, imaging::DrawCaches& caches, net::Icons& icons)
+        : DrawnKey(facts), caches_(caches), icons_(icons) {}
 
 private:
     // The figure that the settings' "metric" names (none: "vanguard") from the global "metrics"

@@ -67,13 +67,9 @@ std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
-
     // The keys draw with `caches`, which outlive this action.
-    explicit PostmasterAction(imaging::DrawCaches& caches)
-        : DrawnKey("postmaster draw"), caches_(caches) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    PostmasterAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
+        : DrawnKey(facts), caches_(caches) {}
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 

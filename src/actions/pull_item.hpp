@@ -20,21 +20,11 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
 // Shows one item; a press pulls it, a long press equips it.
 class PullItemAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.pull-item";
-
     // The keys draw with `caches`, fetch their images from `icons`, read `equipped` when they draw
     // and note a pick request in `pending`; all outlive this action.
-    PullItemAction(imaging::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
-                   shared::PendingSelections& pending)
-        : DrawnKey("pull-item draw"),
-          caches_(caches),
-          icons_(icons),
-          equipped_(equipped),
-          pending_(pending) {}
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
-    float long_press_timeout() const override { return 750.0f; }
+    PullItemAction(const host::KindFacts& facts, imaging::DrawCaches& caches, net::Icons& icons,
+                   shared::EquippedItems& equipped, shared::PendingSelections& pending)
+        : DrawnKey(facts), caches_(caches), icons_(icons), equipped_(equipped), pending_(pending) {}
 
     // A release pulls the item; a hold past the timeout equips it (and the release sends nothing).
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;

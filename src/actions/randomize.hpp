@@ -22,10 +22,7 @@ boost::system::result<RandomizeSettings> tag_invoke(
 // Asks the web app to randomize the loadout; acknowledges on the release.
 class RandomizeAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.randomize";
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    using KeyAction::KeyAction;
     // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

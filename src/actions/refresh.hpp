@@ -7,10 +7,7 @@ namespace plugin::actions {
 // Asks the web app to refresh its inventory; acknowledges on the release.
 class RefreshAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.refresh";
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    using KeyAction::KeyAction;
     // Queues "refresh", without fields.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

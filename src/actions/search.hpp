@@ -25,10 +25,7 @@ boost::system::result<SearchSettings> tag_invoke(boost::json::try_value_to_tag<S
 // Starts a search in the web app with the key's search text; acknowledges on the press.
 class SearchAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.search";
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    using KeyAction::KeyAction;
     // Queues "search" with "search", "page" and "pullItems" (nulls written), then shows OK;
     // settings without a search text (or that do not fit) show the alert and send nothing.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;

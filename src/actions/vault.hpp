@@ -60,12 +60,9 @@ std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault&
 // Shows one vault count; a press does nothing.
 class VaultAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
-
     // The keys draw with `caches`, which outlive this action.
-    explicit VaultAction(imaging::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    VaultAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
+        : DrawnKey(facts), caches_(caches) {}
 
 private:
     // The count that the settings' "item" names, from the global "vault" entry; nothing without

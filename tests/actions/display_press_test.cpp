@@ -12,6 +12,7 @@
 
 #include "actions/farming_mode.hpp"
 #include "actions/key_caches.hpp"
+#include "actions/kinds.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
@@ -75,11 +76,11 @@ const std::string show_ok = R"({"event":"showOk","context":"K"})";
 TEST(DisplayPresses, SendExactlyTheirRequests) {
     test::ManualClock clock;
     actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
-    actions::VaultAction vault(caches.drawing);
-    actions::PostmasterAction postmaster(caches.drawing);
-    actions::PowerAction power(caches.drawing);
-    actions::MetricsAction metrics(caches.drawing, caches.icons);
-    actions::FarmingModeAction farming;
+    actions::VaultAction vault(actions::kinds::vault, caches.drawing);
+    actions::PostmasterAction postmaster(actions::kinds::postmaster, caches.drawing);
+    actions::PowerAction power(actions::kinds::power, caches.drawing);
+    actions::MetricsAction metrics(actions::kinds::metrics, caches.drawing, caches.icons);
+    actions::FarmingModeAction farming(actions::kinds::farming_mode);
     using host::EventKind;
     struct Case {
         host::KeyAction& action;

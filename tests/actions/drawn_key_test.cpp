@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/kinds.hpp"
 #include "actions/vault.hpp"
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
@@ -39,8 +40,10 @@ const auto rethrow = [](std::exception_ptr e) {
 class Counted final : public actions::DrawnKey {
 public:
     explicit Counted(std::shared_ptr<test::ManualClock> clock)
-        : DrawnKey("counted draw"), clock_(std::move(clock)) {}
-    std::string_view uuid() const override { return "counted"; }
+        : DrawnKey(host::KindFacts{
+              .uuid = "counted",
+              .draws = {.appear = true, .settings = true, .global_settings = true}}),
+          clock_(std::move(clock)) {}
 
     struct Steps {
         int read = 0, fetched = 0, composed = 0;
@@ -247,11 +250,12 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
                         std::make_shared<test::ManualClock>()};
     host::ActionRegistry registry;
     imaging::DrawCaches drawing;
-    registry.register_action(std::make_shared<actions::VaultAction>(drawing));
+    registry.register_action(
+        std::make_shared<actions::VaultAction>(actions::kinds::vault, drawing));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
             json::serialize(json::value{{"event", kind},
-                                        {"action", actions::VaultAction::action_uuid},
+                                        {"action", actions::kinds::vault.uuid},
                                         {"context", "K"},
                                         {"payload", {{"settings", {{"item", item}}}}}}));
         host::DispatchLink(link).stamp_arrival(*e);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/key_caches.hpp"
+#include "actions/kinds.hpp"
 #include "actions/loadout.hpp"
 #include "actions/pull_item.hpp"
 #include "async/report_failure.hpp"
@@ -39,9 +40,10 @@ struct Keys {
     test::ManualClock clock;
     test::TempDir folder;
     actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
-    actions::PullItemAction pull_item{caches.drawing, caches.icons, state.equipped_items,
-                                      state.pending_selections};
-    actions::LoadoutAction loadout{caches.drawing, caches.icons, state.pending_selections};
+    actions::PullItemAction pull_item{actions::kinds::pull_item, caches.drawing, caches.icons,
+                                      state.equipped_items, state.pending_selections};
+    actions::LoadoutAction loadout{actions::kinds::loadout, caches.drawing, caches.icons,
+                                   state.pending_selections};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;
@@ -123,7 +125,7 @@ TEST(PullItemPress, SendsTheItemWithTheEquipFlagOrAlerts) {
         SCOPED_TRACE(c.settings);
         Keys k;
         auto e = event(c.long_press ? EventKind::key_down : EventKind::key_up,
-                       std::string(actions::PullItemAction::action_uuid), "K",
+                       std::string(actions::kinds::pull_item.uuid), "K",
                        std::string(R"({"settings":)") + c.settings + "}");
         if (c.long_press)
             k.run(k.pull_item.long_press(e, 750.0f, k.link));
@@ -236,10 +238,10 @@ TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettin
     k.run([](host::DispatchLink link) -> asio::awaitable<void> {
         auto guard = co_await link.lock_contexts();
         link.store_settings("A", json::parse(R"({"label":"no item"})"));
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "A");
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "B");  // no settings
+        link.add_visible(std::string(actions::kinds::pull_item.uuid), "A");
+        link.add_visible(std::string(actions::kinds::pull_item.uuid), "B");  // no settings
         link.store_settings("C", json::parse(R"({"item":5})"));
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "C");
+        link.add_visible(std::string(actions::kinds::pull_item.uuid), "C");
         link.add_visible("com.vorn.streamdeck.loadout", "D");
     }(host::DispatchLink(k.link)));
     k.run(k.pull_item.did_receive_global_settings(

@@ -33,11 +33,9 @@ const auto rethrow = [](std::exception_ptr e) {
 // Records every call it gets; a handler can be made to hold for a while on the manual clock.
 class Recorder final : public KeyAction {
 public:
-    Recorder(std::string uuid, float timeout, std::shared_ptr<ManualClock> clock)
-        : uuid_(std::move(uuid)), timeout_(timeout), clock_(std::move(clock)) {}
-
-    std::string_view uuid() const override { return uuid_; }
-    float long_press_timeout() const override { return timeout_; }
+    // `uuid` is a literal.
+    Recorder(std::string_view uuid, float timeout, std::shared_ptr<ManualClock> clock)
+        : KeyAction(KindFacts{.uuid = uuid, .long_press_ms = timeout}), clock_(std::move(clock)) {}
 
     asio::awaitable<void> will_appear(HostEvent e, HostLink) override {
         record("will_appear " + e.context);
@@ -109,8 +107,6 @@ private:
         if (d.count() > 0) co_await clock_->sleep_until(clock_->now() + d);
     }
 
-    std::string uuid_;
-    float timeout_;
     std::shared_ptr<ManualClock> clock_;
     std::mutex mutex_;
     std::vector<std::string> calls_;
@@ -724,8 +720,7 @@ TEST_F(Dispatch, AReleaseKnowsThePressItEnds) {
 // A key that works through the web app and does nothing else.
 class WebAppKey final : public KeyAction {
 public:
-    std::string_view uuid() const override { return "webapp"; }
-    bool uses_web_app() const override { return true; }
+    WebAppKey() : KeyAction(KindFacts{.uuid = "webapp", .uses_web_app = true}) {}
 };
 
 // Pages open while web apps connect, go and update from many threads: only the page of the key
