@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "actions/fetched_icon.hpp"
+#include "actions/pick_request.hpp"
 #include "imaging/item_tile.hpp"
 #include "imaging/text_line.hpp"
 #include "imaging/utf8_prefix.hpp"
@@ -19,12 +20,6 @@ namespace plugin::actions {
 namespace json = boost::json;
 
 namespace {
-
-std::optional<LoadoutSettings> read_settings(const json::value& value) {
-    auto settings = json::try_value_to<LoadoutSettings>(value);
-    if (!settings) return std::nullopt;
-    return std::move(*settings);
-}
 
 // The loadout's icon tile, fetched first, and its title.
 class LoadoutDraw final : public KeyDraw {
@@ -77,7 +72,7 @@ std::string loadout_title(std::string_view label) {
 }
 
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
-    auto settings = read_settings(event.settings());
+    auto settings = parse::read_record<LoadoutSettings>(event.settings());
     if (!settings || !settings->loadout) {
         link.show_alert(event.context);
         co_return;
@@ -93,7 +88,7 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
 
 std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const json::value& settings,
                                                    const host::HostLink&) const {
-    auto read = read_settings(settings);
+    auto read = parse::read_record<LoadoutSettings>(settings);
     if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
     return std::make_unique<LoadoutDraw>(std::move(*read), caches_, icons_);
 }
@@ -110,13 +105,8 @@ boost::asio::awaitable<void> LoadoutAction::long_press(host::HostEvent event, fl
 
 boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event,
                                                            host::HostLink link) {
-    const json::object* payload = event.payload.if_object();
-    const json::value* action = payload ? payload->if_contains("action") : nullptr;
-    const json::string* name = action ? action->if_string() : nullptr;
-    if (!name || *name != "select") co_return;
-    auto pending = co_await pending_.lock();
-    (*pending)["loadout"] = event.context;
-    link.send_to_companion(vorn::build_request("selection", R"({"selection":"loadout"})"));
+    if (page_action(event.payload) != "select") co_return;
+    co_await request_pick(pending_, "loadout", std::move(event.context), std::move(link));
 }
 
 }  // namespace plugin::actions

@@ -1,7 +1,7 @@
 #include "actions/metrics.hpp"
 
 #include "actions/fetched_icon.hpp"
-#include "actions/vault.hpp"
+#include "actions/group_thousands.hpp"
 #include "files/plugin_files.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/draw_image.hpp"

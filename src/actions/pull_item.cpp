@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "actions/fetched_icon.hpp"
+#include "actions/pick_request.hpp"
 #include "imaging/item_tile.hpp"
+#include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
 
@@ -19,12 +21,6 @@ namespace json = boost::json;
 using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
-
-std::optional<shared::PullItemSettings> read_settings(const json::value& value) {
-    auto settings = json::try_value_to<shared::PullItemSettings>(value);
-    if (!settings) return std::nullopt;
-    return std::move(*settings);
-}
 
 // The tile of an item with an icon: its three images (those not at hand downloaded at once),
 // then whether the item is at hand.
@@ -87,7 +83,7 @@ private:
 }  // namespace
 
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
-    auto settings = read_settings(event.settings());
+    auto settings = parse::read_record<shared::PullItemSettings>(event.settings());
     if (!settings || !settings->item) {
         link.show_alert(event.context);
         co_return;
@@ -104,7 +100,7 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
 std::unique_ptr<KeyDraw> PullItemAction::begin_draw(const std::string&, const json::value& settings,
                                                     const host::HostLink& link) const {
     const KeyFace cleared{.image = std::optional<std::string>()};
-    auto read = read_settings(settings);
+    auto read = parse::read_record<shared::PullItemSettings>(settings);
     if (!read || !read->item || !read->icon) return draw_face(cleared);
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = link.global_member("grayscale");
@@ -123,19 +119,13 @@ boost::asio::awaitable<void> PullItemAction::long_press(host::HostEvent event, f
 
 boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent event,
                                                             host::HostLink link) {
-    const json::object* payload = event.payload.if_object();
-    const json::value* action = payload ? payload->if_contains("action") : nullptr;
-    const json::string* name = action ? action->if_string() : nullptr;
-    if (!name) co_return;
-
-    if (*name == "select") {
-        auto pending = co_await pending_.lock();
-        (*pending)["item"] = event.context;
-        link.send_to_companion(vorn::build_request("selection", R"({"selection":"item"})"));
-    } else if (*name == "show") {
+    const auto action = page_action(event.payload);
+    if (action == "select") {
+        co_await request_pick(pending_, "item", std::move(event.context), std::move(link));
+    } else if (action == "show") {
         // The id goes into the search text as JSON text: a number as written, a text with its
         // quotes. Other kinds of value name no item.
-        const json::value* id = payload->if_contains("id");
+        const json::value* id = event.payload.as_object().if_contains("id");
         if (!id || !(id->is_string() || id->is_number())) co_return;
         json::object arguments;
         arguments.reserve(3);

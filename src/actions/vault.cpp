@@ -1,5 +1,6 @@
 #include "actions/vault.hpp"
 
+#include "actions/group_thousands.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/key_canvas.hpp"
 #include "imaging/text_line.hpp"
@@ -68,18 +69,6 @@ std::int32_t vault_count(const Vault& vault, VaultItem item) {
             return vault.shards;
     }
     return 0;
-}
-
-std::string group_thousands(std::int32_t n) {
-    const std::string plain = std::to_string(n);
-    const std::size_t sign = plain.front() == '-' ? 1 : 0;
-    const std::size_t digits = plain.size() - sign;
-    std::string text = plain.substr(0, sign);
-    for (std::size_t i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0) text += ',';
-        text += plain[sign + i];
-    }
-    return text;
 }
 
 std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,

@@ -49,9 +49,6 @@ std::string vault_background(VaultItem item);
 // The count an item shows; "dust" and "brightDust" both show the bright dust.
 std::int32_t vault_count(const Vault& vault, VaultItem item);
 
-// Decimal text of `n` with a comma between groups of three digits: -1234567 gives "-1,234,567".
-std::string group_thousands(std::int32_t n);
-
 // The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
 // encoded.
 std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
