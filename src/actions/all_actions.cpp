@@ -24,19 +24,18 @@ host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches&
     registry.register_action(std::make_shared<AppAction>(kinds::app));
     registry.register_action(std::make_shared<SearchAction>(kinds::search));
     registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize));
-    registry.register_action(std::make_shared<VaultAction>(kinds::vault, caches.drawing));
+    registry.register_action(std::make_shared<DrawnKey>(kinds::vault, caches, begin_vault_draw));
     registry.register_action(
-        std::make_shared<MetricsAction>(kinds::metrics, caches.drawing, caches.icons));
-    registry.register_action(std::make_shared<FarmingModeAction>(kinds::farming_mode));
-    registry.register_action(std::make_shared<PullItemAction>(kinds::pull_item, caches.drawing,
-                                                              caches.icons, state.equipped_items,
-                                                              state.pending_selections));
-    registry.register_action(std::make_shared<LoadoutAction>(
-        kinds::loadout, caches.drawing, caches.icons, state.pending_selections));
-    registry.register_action(std::make_shared<PostmasterAction>(kinds::postmaster, caches.drawing));
+        std::make_shared<DrawnKey>(kinds::metrics, caches, begin_metrics_draw));
+    registry.register_action(std::make_shared<FarmingModeAction>(kinds::farming_mode, caches));
+    registry.register_action(std::make_shared<PullItemAction>(
+        kinds::pull_item, caches, state.equipped_items, state.pending_selections));
+    registry.register_action(
+        std::make_shared<LoadoutAction>(kinds::loadout, caches, state.pending_selections));
+    registry.register_action(std::make_shared<PostmasterAction>(kinds::postmaster, caches));
     // The rotation and page keys only hold a place: they do nothing of their own.
     registry.register_action(std::make_shared<host::KeyAction>(kinds::rotation));
-    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches.drawing));
+    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches));
     registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
     registry.register_action(std::make_shared<host::KeyAction>(kinds::page));
     return registry;

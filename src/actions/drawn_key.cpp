@@ -17,8 +17,11 @@ std::optional<KeyFace> image_face(std::optional<std::string> image) {
     return KeyFace{.image = std::move(image)};
 }
 
-DrawnKey::DrawnKey(const host::KindFacts& facts)
-    : KeyAction(facts), task_(std::string(uuid().substr(uuid().rfind('.') + 1)) + " draw") {}
+DrawnKey::DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin)
+    : KeyAction(facts),
+      task_(std::string(uuid().substr(uuid().rfind('.') + 1)) + " draw"),
+      caches_(caches),
+      begin_(std::move(begin)) {}
 
 asio::awaitable<void> DrawnKey::will_appear(host::HostEvent event, host::HostLink host) {
     // In a task of its own: the appear handler holds the contexts lock.
@@ -73,7 +76,8 @@ asio::awaitable<void> DrawnKey::draw(async::KeyDraws::Ticket ticket, const host:
     const std::string& context = ticket.context();
     const auto settings = host.settings_value(context);
     if (!settings && !facts().draws.uncached_keys) co_return;
-    auto draw = begin_draw(context, settings ? *settings : boost::json::value(), host);
+    const boost::json::value none;
+    auto draw = begin_(DrawInput{context, settings ? *settings : none, host, caches_});
     if (!draw || !ticket.current()) co_return;
     if (!co_await draw->fetch(Fetch::at_hand)) {
         const auto executor = co_await asio::this_coro::executor;

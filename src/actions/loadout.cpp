@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "actions/fetched_icon.hpp"
-#include "actions/pick_request.hpp"
 #include "imaging/item_tile.hpp"
 #include "imaging/text_line.hpp"
 #include "imaging/utf8_prefix.hpp"
@@ -24,26 +23,25 @@ namespace {
 // The loadout's icon tile, fetched first, and its title.
 class LoadoutDraw final : public KeyDraw {
 public:
-    LoadoutDraw(LoadoutSettings settings, imaging::DrawCaches& caches, net::Icons& icons)
+    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches)
         : settings_(std::move(settings)),
           caches_(caches),
-          icons_(icons),
-          icon_(icons.url(settings_.icon)) {}
+          icon_(caches.icons.url(settings_.icon)) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
-        co_return co_await fetch_icon(icons_, from, icon_);
+        co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         KeyFace face{.image = std::optional<std::string>()};
-        if (icon_.bytes()) face.image = imaging::LoadoutTile{*icon_.view()}.compose(caches_);
+        if (icon_.bytes())
+            face.image = imaging::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
 
 private:
     LoadoutSettings settings_;
-    imaging::DrawCaches& caches_;
-    net::Icons& icons_;
+    KeyCaches& caches_;
     FetchedIcon icon_;
 };
 
@@ -86,27 +84,16 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     link.show_ok(event.context);
 }
 
-std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const json::value& settings,
-                                                   const host::HostLink&) const {
-    auto read = parse::read_record<LoadoutSettings>(settings);
+std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
+    auto read = parse::read_record<LoadoutSettings>(in.settings);
     if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
-    return std::make_unique<LoadoutDraw>(std::move(*read), caches_, icons_);
+    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches);
 }
 
-boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {
-    const bool vault = event.double_press;
+boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,
+                                                host::HostLink link) {
+    const bool vault = hold || event.double_press;
     co_await apply_loadout(std::move(event), vault, std::move(link));
-}
-
-boost::asio::awaitable<void> LoadoutAction::long_press(host::HostEvent event, float,
-                                                       host::HostLink link) {
-    co_await apply_loadout(std::move(event), true, std::move(link));
-}
-
-boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event,
-                                                           host::HostLink link) {
-    if (page_action(event.payload) != "select") co_return;
-    co_await request_pick(pending_, "loadout", std::move(event.context), std::move(link));
 }
 
 }  // namespace plugin::actions

@@ -46,23 +46,18 @@ std::optional<PowerType> power_type(std::string_view name);
 std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
+// A power key's draw: the view that the settings' "powerType" names (none: "all"), from the
+// global "maxPower" entry; nothing without usable data, for settings that do not fit or an
+// unknown view.
+std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in);
+
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
-    // The keys draw with `caches`, which outlive this action.
-    PowerAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
-        : DrawnKey(facts), caches_(caches) {}
+    PowerAction(const host::KindFacts& facts, KeyCaches& caches)
+        : DrawnKey(facts, caches, begin_power_draw) {}
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
-
-private:
-    // The view that the settings' "powerType" names (none: "all"), from the global "maxPower"
-    // entry; nothing without usable data, for settings that do not fit or an unknown view.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    imaging::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

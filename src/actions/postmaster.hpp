@@ -64,23 +64,17 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
 std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
                                             const PostmasterFace& face);
 
+// A postmaster key's draw: the face of the key's settings over the global "postmaster" entry;
+// nothing without data, for settings that do not fit or without a usable background.
+std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in);
+
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
-    // The keys draw with `caches`, which outlive this action.
-    PostmasterAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
-        : DrawnKey(facts), caches_(caches) {}
+    PostmasterAction(const host::KindFacts& facts, KeyCaches& caches)
+        : DrawnKey(facts, caches, begin_postmaster_draw) {}
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
-
-private:
-    // The face of the key's settings over the global "postmaster" entry; nothing without data,
-    // for settings that do not fit or without a usable background.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    imaging::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "actions/fetched_icon.hpp"
-#include "actions/pick_request.hpp"
 #include "imaging/item_tile.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
@@ -26,27 +25,26 @@ namespace {
 // then whether the item is at hand.
 class ItemDraw final : public KeyDraw {
 public:
-    ItemDraw(shared::PullItemSettings settings, bool grey_mode, imaging::DrawCaches& caches,
-             net::Icons& icons, shared::EquippedItems& equipped)
+    ItemDraw(shared::PullItemSettings settings, bool grey_mode, KeyCaches& caches,
+             shared::EquippedItems& equipped)
         : settings_(std::move(settings)),
           grey_mode_(grey_mode),
           caches_(caches),
-          icons_(icons),
           equipped_(equipped),
-          icon_(icons.url(settings_.icon)),
-          overlay_(icons.url(settings_.overlay)),
-          element_(icons.url(settings_.element)) {}
+          icon_(caches.icons.url(settings_.icon)),
+          overlay_(caches.icons.url(settings_.overlay)),
+          element_(caches.icons.url(settings_.element)) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         if (from == Fetch::at_hand) {
             // Each is looked up, so that the download fetches only the missing ones.
-            const bool icon = icon_.take_at_hand(icons_);
-            const bool overlay = overlay_.take_at_hand(icons_);
-            const bool element = element_.take_at_hand(icons_);
+            const bool icon = icon_.take_at_hand(caches_.icons);
+            const bool overlay = overlay_.take_at_hand(caches_.icons);
+            const bool element = element_.take_at_hand(caches_.icons);
             if (!(icon && overlay && element)) co_return false;
         } else {
-            co_await (icon_.download(icons_) && overlay_.download(icons_) &&
-                      element_.download(icons_));
+            co_await (icon_.download(caches_.icons) && overlay_.download(caches_.icons) &&
+                      element_.download(caches_.icons));
         }
         if (!icon_.bytes()) co_return true;
         if (settings_.inventory.value_or(false)) {
@@ -67,14 +65,13 @@ public:
             .at_hand = at_hand_,
             .grey_mode = grey_mode_,
         };
-        return KeyFace{.image = tile.compose(caches_)};
+        return KeyFace{.image = tile.compose(caches_.drawing)};
     }
 
 private:
     shared::PullItemSettings settings_;
     bool grey_mode_;
-    imaging::DrawCaches& caches_;
-    net::Icons& icons_;
+    KeyCaches& caches_;
     shared::EquippedItems& equipped_;
     FetchedIcon icon_, overlay_, element_;
     bool at_hand_ = false;
@@ -97,43 +94,42 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
     link.show_ok(event.context);
 }
 
-std::unique_ptr<KeyDraw> PullItemAction::begin_draw(const std::string&, const json::value& settings,
-                                                    const host::HostLink& link) const {
+std::unique_ptr<KeyDraw> begin_pull_item_draw(const DrawInput& in,
+                                              shared::EquippedItems& equipped) {
     const KeyFace cleared{.image = std::optional<std::string>()};
-    auto read = parse::read_record<shared::PullItemSettings>(settings);
+    auto read = parse::read_record<shared::PullItemSettings>(in.settings);
     if (!read || !read->item || !read->icon) return draw_face(cleared);
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
-    const auto grayscale = link.global_member("grayscale");
+    const auto grayscale = in.host.global_member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
-    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, caches_, icons_, equipped_);
+    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped);
 }
 
-boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {
-    co_await pull_item(std::move(event), false, std::move(link));
+PullItemAction::PullItemAction(const host::KindFacts& facts, KeyCaches& caches,
+                               shared::EquippedItems& equipped, shared::PendingSelections& pending)
+    : PickedKey(
+          facts, caches,
+          [&equipped](const DrawInput& in) { return begin_pull_item_draw(in, equipped); }, pending,
+          "item") {}
+
+boost::asio::awaitable<void> PullItemAction::act(host::HostEvent event, bool hold,
+                                                 host::HostLink link) {
+    co_await pull_item(std::move(event), hold, std::move(link));
 }
 
-boost::asio::awaitable<void> PullItemAction::long_press(host::HostEvent event, float,
-                                                        host::HostLink link) {
-    co_await pull_item(std::move(event), true, std::move(link));
-}
-
-boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent event,
-                                                            host::HostLink link) {
-    const auto action = page_action(event.payload);
-    if (action == "select") {
-        co_await request_pick(pending_, "item", std::move(event.context), std::move(link));
-    } else if (action == "show") {
-        // The id goes into the search text as JSON text: a number as written, a text with its
-        // quotes. Other kinds of value name no item.
-        const json::value* id = event.payload.as_object().if_contains("id");
-        if (!id || !(id->is_string() || id->is_number())) co_return;
-        json::object arguments;
-        arguments.reserve(3);
-        arguments.emplace("search", "id:" + json::serialize(*id));
-        arguments.emplace("page", nullptr);
-        arguments.emplace("pullItems", nullptr);
-        link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
-    }
+boost::asio::awaitable<void> PullItemAction::page_message(host::HostEvent event,
+                                                          host::HostLink link) {
+    if (page_action(event.payload) != "show") co_return;
+    // The id goes into the search text as JSON text: a number as written, a text with its
+    // quotes. Other kinds of value name no item.
+    const json::value* id = event.payload.as_object().if_contains("id");
+    if (!id || !(id->is_string() || id->is_number())) co_return;
+    json::object arguments;
+    arguments.reserve(3);
+    arguments.emplace("search", "id:" + json::serialize(*id));
+    arguments.emplace("page", nullptr);
+    arguments.emplace("pullItems", nullptr);
+    link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
 }
 
 }  // namespace plugin::actions

@@ -80,15 +80,14 @@ std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault&
     return imaging::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json::value& settings,
-                                                 const host::HostLink& host) const {
-    const auto read = parse::read_record<VaultSettings>(settings);
+std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
+    const auto read = parse::read_record<VaultSettings>(in.settings);
     if (!read) return nullptr;
-    const auto vault = host.global_member_as<Vault>("vault");
+    const auto vault = in.host.global_member_as<Vault>("vault");
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;
-    return draw_with([&caches = caches_, vault = *vault, item = *item] {
+    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item] {
         return image_face(vault_image(caches, vault, item));
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
@@ -54,21 +53,9 @@ std::int32_t vault_count(const Vault& vault, VaultItem item);
 std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
                                        VaultItem item);
 
-// Shows one vault count; a press does nothing.
-class VaultAction final : public DrawnKey {
-public:
-    // The keys draw with `caches`, which outlive this action.
-    VaultAction(const host::KindFacts& facts, imaging::DrawCaches& caches)
-        : DrawnKey(facts), caches_(caches) {}
-
-private:
-    // The count that the settings' "item" names, from the global "vault" entry; nothing without
-    // usable data, for settings that do not fit or an unknown item.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    imaging::DrawCaches& caches_;
-};
+// A vault key's draw: the count that the settings' "item" names, from the global "vault" entry;
+// nothing without usable data, for settings that do not fit or an unknown item. A press does
+// nothing, so the kind is a DrawnKey as it is.
+std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in);
 
 }  // namespace plugin::actions

@@ -76,11 +76,11 @@ const std::string show_ok = R"({"event":"showOk","context":"K"})";
 TEST(DisplayPresses, SendExactlyTheirRequests) {
     test::ManualClock clock;
     actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
-    actions::VaultAction vault(actions::kinds::vault, caches.drawing);
-    actions::PostmasterAction postmaster(actions::kinds::postmaster, caches.drawing);
-    actions::PowerAction power(actions::kinds::power, caches.drawing);
-    actions::MetricsAction metrics(actions::kinds::metrics, caches.drawing, caches.icons);
-    actions::FarmingModeAction farming(actions::kinds::farming_mode);
+    actions::DrawnKey vault(actions::kinds::vault, caches, actions::begin_vault_draw);
+    actions::PostmasterAction postmaster(actions::kinds::postmaster, caches);
+    actions::PowerAction power(actions::kinds::power, caches);
+    actions::DrawnKey metrics(actions::kinds::metrics, caches, actions::begin_metrics_draw);
+    actions::FarmingModeAction farming(actions::kinds::farming_mode, caches);
     using host::EventKind;
     struct Case {
         host::KeyAction& action;

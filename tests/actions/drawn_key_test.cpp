@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/key_caches.hpp"
 #include "actions/kinds.hpp"
 #include "actions/vault.hpp"
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
-#include "imaging/draw_caches.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -39,10 +39,11 @@ const auto rethrow = [](std::exception_ptr e) {
 // key's draws took.
 class Counted final : public actions::DrawnKey {
 public:
-    explicit Counted(std::shared_ptr<test::ManualClock> clock)
-        : DrawnKey(host::KindFacts{
-              .uuid = "counted",
-              .draws = {.appear = true, .settings = true, .global_settings = true}}),
+    Counted(std::shared_ptr<test::ManualClock> clock, actions::KeyCaches& caches)
+        : DrawnKey(
+              host::KindFacts{.uuid = "counted",
+                              .draws = {.appear = true, .settings = true, .global_settings = true}},
+              caches, [this](const actions::DrawInput& in) { return begin(in); }),
           clock_(std::move(clock)) {}
 
     struct Steps {
@@ -51,9 +52,8 @@ public:
     mutable std::map<std::string, Steps> steps;  // the test's one thread only
 
 private:
-    std::unique_ptr<actions::KeyDraw> begin_draw(const std::string& context,
-                                                 const json::value& settings,
-                                                 const host::HostLink& host) const override {
+    std::unique_ptr<actions::KeyDraw> begin(const actions::DrawInput& in) const {
+        const auto& [context, settings, host, caches] = in;
         ++steps[context].read;
         const auto g = host.global_member("g");
         std::string face =
@@ -139,7 +139,8 @@ protected:
         std::make_shared<host::CommandQueue>(io.get_executor());
     host::HostLink link{"PLUGIN", commands,
                         std::make_shared<host::CompanionQueue>(io.get_executor()), clock};
-    std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock);
+    actions::KeyCaches caches{"https://icons.invalid", "unused-cache", *clock};
+    std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock, caches);
     host::ActionRegistry registry;
 };
 
@@ -249,9 +250,10 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
                         std::make_shared<host::CompanionQueue>(io.get_executor()),
                         std::make_shared<test::ManualClock>()};
     host::ActionRegistry registry;
-    imaging::DrawCaches drawing;
-    registry.register_action(
-        std::make_shared<actions::VaultAction>(actions::kinds::vault, drawing));
+    test::ManualClock clock;
+    actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
+    registry.register_action(std::make_shared<actions::DrawnKey>(actions::kinds::vault, caches,
+                                                                 actions::begin_vault_draw));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
             json::serialize(json::value{{"event", kind},

@@ -40,10 +40,9 @@ struct Keys {
     test::ManualClock clock;
     test::TempDir folder;
     actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
-    actions::PullItemAction pull_item{actions::kinds::pull_item, caches.drawing, caches.icons,
-                                      state.equipped_items, state.pending_selections};
-    actions::LoadoutAction loadout{actions::kinds::loadout, caches.drawing, caches.icons,
-                                   state.pending_selections};
+    actions::PullItemAction pull_item{actions::kinds::pull_item, caches, state.equipped_items,
+                                      state.pending_selections};
+    actions::LoadoutAction loadout{actions::kinds::loadout, caches, state.pending_selections};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;
@@ -73,6 +72,9 @@ struct Keys {
         while (auto f = companion->try_pop()) out.push_back(*f);
         return out;
     }
+    // What a press of key "K" left: `request` alone and the OK mark, or, for an empty `request`,
+    // nothing sent and the alert.
+    void expect_sent_or_alerted(const char* request);
 };
 
 HostEvent event(EventKind kind, std::string action, std::string context, std::string payload) {
@@ -89,6 +91,15 @@ std::string ok(const char* context) {
 }
 std::string alert(const char* context) {
     return std::string(R"({"event":"showAlert","context":")") + context + "\"}";
+}
+void Keys::expect_sent_or_alerted(const char* request) {
+    if (*request) {
+        EXPECT_EQ(requests(), std::vector<std::string>{request});
+        EXPECT_EQ(host_frames(), std::vector<std::string>{ok("K")});
+    } else {
+        EXPECT_EQ(requests(), std::vector<std::string>{});
+        EXPECT_EQ(host_frames(), std::vector<std::string>{alert("K")});
+    }
 }
 std::string no_image(const char* context) {
     return std::string(R"({"event":"setImage","context":")") + context +
@@ -131,13 +142,7 @@ TEST(PullItemPress, SendsTheItemWithTheEquipFlagOrAlerts) {
             k.run(k.pull_item.long_press(e, 750.0f, k.link));
         else
             k.run(k.pull_item.key_up(e, k.link));
-        if (*c.request) {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
-        } else {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
-        }
+        k.expect_sent_or_alerted(c.request);
     }
 }
 
@@ -327,13 +332,7 @@ TEST(LoadoutPress, ShortLongAndDoublePressesNameTheirTarget) {
             k.run(k.loadout.long_press(e, 750.0f, k.link));
         else
             k.run(k.loadout.key_up(e, k.link));
-        if (*c.request) {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
-        } else {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
-        }
+        k.expect_sent_or_alerted(c.request);
     }
 }
 
