@@ -209,10 +209,12 @@ function(vorn_kinds_manifest_actions out kinds)
     set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
-# Calls `page_function` (NAME TITLE SCRIPT... [PAIRING]) for every kind of `kinds` with a page.
-function(vorn_kinds_pages kinds page_function)
+# Calls `page_function` (NAME TITLE SCRIPT... [PAIRING]) for every kind of `kinds` with a page,
+# and sets `out` to the NAMEs.
+function(vorn_kinds_pages kinds page_function out)
     string(JSON count LENGTH "${kinds}")
     math(EXPR last "${count} - 1")
+    set(names "")
     foreach(index RANGE ${last})
         string(JSON page ERROR_VARIABLE absent GET "${kinds}" ${index} page)
         if(absent)
@@ -227,7 +229,9 @@ function(vorn_kinds_pages kinds page_function)
             set(pairing PAIRING)
         endif()
         cmake_language(CALL ${page_function} ${id} "${title}" ${scripts} ${pairing})
+        list(APPEND names ${id})
     endforeach()
+    set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
 # Writes the C++ header of the kinds' facts, `file` (plugin::actions::kinds::ID, one
