@@ -200,10 +200,10 @@ def main():
         elif mac and version_key(version_text(minos)) != version_key(mac[0]["MinimumVersion"]):
             say(f"the minimum macOS is {version_text(minos)}, the manifest says "
                 f"{mac[0]['MinimumVersion']}")
-        if signature:
-            for problem in check_signature(macho, *signature):
-                say(problem)
-        elif arch == "arm64":
+        signature_problems = check_signature(macho, *signature) if signature else []
+        for problem in signature_problems:
+            say(problem)
+        if not signature and arch == "arm64":
             say("no code signature (macOS kills unsigned arm64 code)")
         if symtab is None:
             say("no symbol table")
@@ -218,9 +218,11 @@ def main():
         weak = sorted(name for name, is_weak in imported if is_weak)
         if weak:
             say(f"weak imports: {' '.join(weak)}")
+        signed = "unsigned" if not signature else (
+            "signed, the signature broken" if signature_problems else
+            "signed ad-hoc, pages verified")
         print(f"check: {arch}: {size} bytes, macOS {version_text(minos or 0)} and later, "
-              f"{'signed ad-hoc, pages verified' if signature else 'unsigned'}, "
-              f"{len(imported)} imports from libSystem")
+              f"{signed}, {len(imported)} imports")
     for problem in problems:
         print(f"check: {problem}", file=sys.stderr)
     return 1 if problems else 0
