@@ -20,7 +20,17 @@ case $preset in
   *) target= ;;
 esac
 if [[ $preset == macos-* ]]; then
-  set -- "-DVORN_ZIG_HOME=$(bash scripts/zig.sh | tail -1)" "$@"
+  zig_home=$(bash scripts/zig.sh | tail -1)
+  set -- "-DVORN_ZIG_HOME=$zig_home" "$@"
+  # CMake keeps the compilers a folder was first configured with: a folder configured with
+  # another Zig (another version, or another cache) is configured afresh.
+  for recorded in "build/$preset"/CMakeFiles/*/CMakeCXXCompiler.cmake; do
+    if [ -f "$recorded" ] &&
+       ! grep -qxF "set(CMAKE_CXX_COMPILER \"$zig_home/bin/zig-c++\")" "$recorded"; then
+      set -- --fresh "$@"
+      break
+    fi
+  done
 fi
 if [ -n "$target" ]; then
   prefix=$(bash scripts/build-deps.sh "$target" | tail -1)
