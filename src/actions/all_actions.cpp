@@ -19,10 +19,11 @@
 
 namespace plugin::actions {
 
-host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches) {
+host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches,
+                                          const AppLaunch& launch) {
     host::ActionRegistry registry;
     registry.register_action(std::make_shared<RefreshAction>());
-    registry.register_action(std::make_shared<AppAction>());
+    registry.register_action(std::make_shared<AppAction>(launch));
     registry.register_action(std::make_shared<SearchAction>());
     registry.register_action(std::make_shared<RandomizeAction>());
     registry.register_action(std::make_shared<VaultAction>(caches.drawing));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/app.hpp"
 #include "actions/key_caches.hpp"
 #include "host/action_registry.hpp"
 #include "shared/plugin_state.hpp"
@@ -7,8 +8,9 @@
 namespace plugin::actions {
 
 // The registry of the fourteen actions, in registration order. The keys that use the plugin
-// state's tables get them from `state`, the keys that draw use `caches`; both outlive the
-// registry.
-host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches);
+// state's tables get them from `state`, the keys that draw use `caches` (both outlive the
+// registry), and the app key opens the web app as `launch` says.
+host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches,
+                                          const AppLaunch& launch);
 
 }  // namespace plugin::actions

@@ -20,7 +20,7 @@
 #include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
-#include "net/icon_url.hpp"
+#include "main/run_settings.hpp"
 #include "platform/arguments.hpp"
 #include "platform/end_process.hpp"
 #include "platform/process_setup.hpp"
@@ -60,13 +60,16 @@ int main(int argc, char** argv) {
         files::fatal("Failed building the Runtime");
     }
 
+    // Read once: whoever uses one of them is handed it.
+    app::RunSettings settings = app::read_run_settings();
     auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
     // Never destroyed: worker threads may still use them while the process exits.
     static auto* const state = new shared::PluginState();
     static const auto* const clock = new async::SteadyClock();
     static auto* const caches =
-        new actions::KeyCaches(net::configured_icon_host(), "cache", *clock);
-    const host::ActionRegistry registry = actions::make_action_registry(*state, *caches);
+        new actions::KeyCaches(std::move(settings.icon_host), "cache", *clock);
+    const host::ActionRegistry registry =
+        actions::make_action_registry(*state, *caches, settings.app);
 
     const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
     const std::vector<std::string_view> argument_views(arguments.begin(), arguments.end());
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
         app::make_host_side(*parsed.args, companion, io->get_executor());
     int status = 0;
     auto main_task = app::run_plugin(parsed.args->port, registry, *state, host_side, companion,
-                                     io->get_executor());
+                                     std::move(settings.server), io->get_executor());
     asio::co_spawn(
         asio::make_strand(*io), std::move(main_task), [&](std::exception_ptr e, int ended) {
             status = ended;

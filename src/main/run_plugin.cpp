@@ -25,7 +25,7 @@ HostSide make_host_side(const HostArgs& args, std::shared_ptr<host::CompanionQue
 asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& registry,
                                 shared::PluginState& state, HostSide side,
                                 std::shared_ptr<host::CompanionQueue> companion,
-                                asio::any_io_executor event_executor) {
+                                server::ServerConfig server, asio::any_io_executor event_executor) {
     auto socket = co_await connect_to_host(port);
     if (!socket) files::fatal("cannot connect");
 
@@ -35,7 +35,7 @@ asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& r
     using namespace asio::experimental::awaitable_operators;
     auto ended = co_await (
         run_host_connection(*socket, side.link, side.commands, registry, event_executor) ||
-        server::start_server(side.link, std::move(companion), state));
+        server::run_server(side.link, std::move(companion), std::move(server), state));
     co_return ended.index() == 0 && !std::get<0>(ended) ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
 #include "main/host_args.hpp"
+#include "server/server_config.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::app {
@@ -28,7 +29,8 @@ HostSide make_host_side(const HostArgs& args, std::shared_ptr<host::CompanionQue
                         boost::asio::any_io_executor event_executor);
 
 // The main task: connects to the host on `port` ("cannot connect" stops the process), and runs
-// the host connection of `side` beside the companion server, returning when either ends: the
+// the host connection of `side` beside the companion server (with `server`, the run's settings),
+// returning when either ends: the
 // process's exit status, 1 when writing to the host failed and 0 otherwise. Event tasks run on
 // `event_executor`; the calling coroutine's executor must be a strand, since it owns the host
 // socket. The companion server serves `state`, the state the registry's actions were made with;
@@ -36,6 +38,7 @@ HostSide make_host_side(const HostArgs& args, std::shared_ptr<host::CompanionQue
 boost::asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& registry,
                                        shared::PluginState& state, HostSide side,
                                        std::shared_ptr<host::CompanionQueue> companion,
+                                       server::ServerConfig server,
                                        boost::asio::any_io_executor event_executor);
 
 }  // namespace plugin::app

@@ -115,10 +115,4 @@ asio::awaitable<void> run_server(host::HostLink link,
     }
 }
 
-asio::awaitable<void> start_server(host::HostLink link,
-                                   std::shared_ptr<host::CompanionQueue> requests,
-                                   shared::PluginState& state) {
-    co_await run_server(std::move(link), std::move(requests), config_from_environment(), state);
-}
-
 }  // namespace plugin::server

@@ -10,25 +10,18 @@
 
 namespace plugin::server {
 
-// The companion server of the process: reads its settings from the environment, then serves
-// web-app clients on 127.0.0.1 with the process's plugin state. Returns only when the
-// configured port is not a port number, after printing "error binding to <address>: not a port
-// number" on standard error; the caller then ends the process.
-boost::asio::awaitable<void> start_server(host::HostLink link,
-                                          std::shared_ptr<host::CompanionQueue> requests,
-                                          shared::PluginState& state);
-
-// The same with explicit settings and state (tests and benchmarks run several servers in one
-// process). When the port cannot be had (another program listens on it), prints "error binding
-// to <address>: <reason>" once on standard error, tells the settings pages through `link`
-// (HostLink::web_app_port_taken) and tries again every `config.bind_retry` until it listens;
-// then prints "listening on <address> now" and the pages' line is as before. Every WebSocket
-// upgrade on any path that passes the Host, Origin and client id
-// checks is served by serve_connection on a strand of its own, once the host's stored global
-// settings are in (an upgraded connection that waits longer than `config.settings_wait` for them
-// is closed); other HTTP requests get an error status.
-// Broadcasts `requests` to the connected clients until the queue is closed. Cancelling it
-// stops the listener; open connections run on.
+// The companion server: serves web-app clients on 127.0.0.1 as `config` (the run's settings)
+// says, with `state` (tests and benchmarks run several servers in one process). Returns only when
+// the configured port is not a port number, after printing "error binding to <address>: not a
+// port number" on standard error; the caller then ends the process. When the port cannot be had
+// (another program listens on it), prints "error binding to <address>: <reason>" once on standard
+// error, tells the settings pages through `link` (HostLink::web_app_port_taken) and tries again
+// every `config.bind_retry` until it listens; then prints "listening on <address> now" and the
+// pages' line is as before. Every WebSocket upgrade on any path that passes the Host, Origin and
+// client id checks is served by serve_connection on a strand of its own, once the host's stored
+// global settings are in (an upgraded connection that waits longer than `config.settings_wait` for
+// them is closed); other HTTP requests get an error status. Broadcasts `requests` to the connected
+// clients until the queue is closed. Cancelling it stops the listener; open connections run on.
 boost::asio::awaitable<void> run_server(host::HostLink link,
                                         std::shared_ptr<host::CompanionQueue> requests,
                                         ServerConfig config, shared::PluginState& state);
