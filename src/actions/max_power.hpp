@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 #include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
@@ -51,8 +52,9 @@ class PowerAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
-    // The keys draw with `caches`, which outlive this action.
-    explicit PowerAction(imaging::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
+    // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
+    PowerAction(imaging::DrawCaches& caches, host::WebAppLink web_app)
+        : DrawnKey("power draw"), caches_(caches), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
@@ -66,6 +68,7 @@ private:
                                         const host::HostLink& host) const override;
 
     imaging::DrawCaches& caches_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions
