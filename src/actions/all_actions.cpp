@@ -18,25 +18,29 @@
 
 namespace plugin::actions {
 
-host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches) {
+host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches,
+                                          const host::WebAppLink& web_app,
+                                          const AppLaunch& launch) {
     host::ActionRegistry registry;
-    registry.register_action(std::make_shared<RefreshAction>(kinds::refresh));
-    registry.register_action(std::make_shared<AppAction>(kinds::app));
-    registry.register_action(std::make_shared<SearchAction>(kinds::search));
-    registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize));
+    registry.register_action(std::make_shared<RefreshAction>(kinds::refresh, web_app));
+    registry.register_action(std::make_shared<AppAction>(kinds::app, launch));
+    registry.register_action(std::make_shared<SearchAction>(kinds::search, web_app));
+    registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize, web_app));
     registry.register_action(std::make_shared<DrawnKey>(kinds::vault, caches, begin_vault_draw));
     registry.register_action(
         std::make_shared<DrawnKey>(kinds::metrics, caches, begin_metrics_draw));
-    registry.register_action(std::make_shared<FarmingModeAction>(kinds::farming_mode, caches));
-    registry.register_action(std::make_shared<PullItemAction>(
-        kinds::pull_item, caches, state.equipped_items, state.pending_selections));
     registry.register_action(
-        std::make_shared<LoadoutAction>(kinds::loadout, caches, state.pending_selections));
-    registry.register_action(std::make_shared<PostmasterAction>(kinds::postmaster, caches));
+        std::make_shared<FarmingModeAction>(kinds::farming_mode, caches, web_app));
+    registry.register_action(std::make_shared<PullItemAction>(
+        kinds::pull_item, caches, state.equipped_items, state.pending_selections, web_app));
+    registry.register_action(
+        std::make_shared<LoadoutAction>(kinds::loadout, caches, state.pending_selections, web_app));
+    registry.register_action(
+        std::make_shared<PostmasterAction>(kinds::postmaster, caches, web_app));
     // The rotation and page keys only hold a place: they do nothing of their own.
     registry.register_action(std::make_shared<host::KeyAction>(kinds::rotation));
-    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches));
-    registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
+    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches, web_app));
+    registry.register_action(std::make_shared<SharedAction>(state.pairing_lock, web_app));
     registry.register_action(std::make_shared<host::KeyAction>(kinds::page));
     return registry;
 }

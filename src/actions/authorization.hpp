@@ -3,6 +3,7 @@
 #include "async/async_rw_lock.hpp"
 #include "host/key_action.hpp"
 #include "host/plugin_messages.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -12,9 +13,9 @@ namespace plugin::actions {
 class SharedAction final : public host::KeyAction {
 public:
     // `pairing_lock` orders the writes of "tokens" with the companion server's
-    // (shared::PluginState::pairing_lock); it outlives this action.
-    explicit SharedAction(async::AsyncRwLock& pairing_lock)
-        : KeyAction(host::shared_kind), pairing_lock_(pairing_lock) {}
+    // (shared::PluginState::pairing_lock); it outlives this action. The requests go to `web_app`.
+    SharedAction(async::AsyncRwLock& pairing_lock, host::WebAppLink web_app)
+        : KeyAction(host::shared_kind), pairing_lock_(pairing_lock), web_app_(std::move(web_app)) {}
 
     // A payload with "resetAll" drops every pairing ("tokens" = {}, "missing" = []); otherwise
     // one with the texts "authorization" (a client id) and "code" relays the request
@@ -25,6 +26,7 @@ public:
 
 private:
     async::AsyncRwLock& pairing_lock_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

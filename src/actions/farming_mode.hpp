@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -20,10 +21,14 @@ std::unique_ptr<KeyDraw> begin_farming_mode_draw(const DrawInput& in);
 // A two-state key that follows farming mode; releasing it asks the web app to toggle the mode.
 class FarmingModeAction final : public DrawnKey {
 public:
-    FarmingModeAction(const host::KindFacts& facts, KeyCaches& caches)
-        : DrawnKey(facts, caches, begin_farming_mode_draw) {}
+    // The requests go to `web_app`.
+    FarmingModeAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, begin_farming_mode_draw), web_app_(std::move(web_app)) {}
     // Queues "farmingMode"; no OK mark and no state change.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink host) override;
+
+private:
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

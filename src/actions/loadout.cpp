@@ -69,7 +69,8 @@ std::string loadout_title(std::string_view label) {
     return title;
 }
 
-boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
+                                           const host::WebAppLink& web_app) {
     auto settings = parse::read_record<LoadoutSettings>(event.settings());
     if (!settings || !settings->loadout) {
         link.show_alert(event.context);
@@ -80,7 +81,7 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     arguments.emplace("loadout", *settings->loadout);
     arguments.emplace("character",
                       vault ? json::value("vault") : parse::or_null(settings->character));
-    link.send_to_companion(vorn::build_request("loadout", json::serialize(arguments)));
+    web_app.send(vorn::build_request("loadout", json::serialize(arguments)));
     link.show_ok(event.context);
 }
 
@@ -93,7 +94,7 @@ std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
 boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,
                                                 host::HostLink link) {
     const bool vault = hold || event.double_press;
-    co_await apply_loadout(std::move(event), vault, std::move(link));
+    co_await apply_loadout(std::move(event), vault, std::move(link), web_app());
 }
 
 }  // namespace plugin::actions

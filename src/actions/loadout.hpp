@@ -32,10 +32,11 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
 // imaging::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
-// Queues "loadout" for the event's loadout with "character" "vault" when `vault` is set, else
-// the stored character (null when unset), and shows OK; settings without "loadout" (or that do
-// not fit) show the alert and send nothing.
-boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link);
+// Queues "loadout" for the event's loadout to `web_app` with "character" "vault" when `vault` is
+// set, else the stored character (null when unset), and shows OK; settings without "loadout" (or
+// that do not fit) show the alert and send nothing.
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
+                                           const host::WebAppLink& web_app);
 
 // A loadout key's draw: its icon tile (the default image when it has none or it cannot be
 // fetched), then its label as title when it has one; settings that do not fit clear the image and
@@ -47,10 +48,11 @@ std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in);
 // applies it to the vault.
 class LoadoutAction final : public PickedKey {
 public:
-    // The keys note a pick request in `pending`, which outlives this action.
+    // The keys note a pick request in `pending`, which outlives this action; the requests go to
+    // `web_app`.
     LoadoutAction(const host::KindFacts& facts, KeyCaches& caches,
-                  shared::PendingSelections& pending)
-        : PickedKey(facts, caches, begin_loadout_draw, pending, "loadout") {}
+                  shared::PendingSelections& pending, host::WebAppLink web_app)
+        : PickedKey(facts, caches, begin_loadout_draw, pending, "loadout", std::move(web_app)) {}
 
 private:
     // apply_loadout: to the stored character on a release, to the vault on a hold or on the

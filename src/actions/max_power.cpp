@@ -95,7 +95,7 @@ std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPow
 std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
     const auto read = parse::read_record<PowerSettings>(in.settings);
     if (!read) return nullptr;
-    const auto power = in.host.global_member_as<MaxPower>("maxPower");
+    const auto power = in.host.global().member_as<MaxPower>("maxPower");
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
@@ -105,7 +105,7 @@ std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
-    host.send_to_companion(vorn::build_request("maxPower"));
+    web_app_.send(vorn::build_request("maxPower"));
     host.show_ok(event.context);
     co_return;
 }

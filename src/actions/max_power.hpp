@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 #include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
@@ -54,10 +55,14 @@ std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in);
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
-    PowerAction(const host::KindFacts& facts, KeyCaches& caches)
-        : DrawnKey(facts, caches, begin_power_draw) {}
+    // The requests go to `web_app`.
+    PowerAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, begin_power_draw), web_app_(std::move(web_app)) {}
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
+
+private:
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -174,7 +174,7 @@ std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::s
 std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
     const auto read = parse::read_record<MetricsSettings>(in.settings);
     if (!read) return nullptr;
-    const auto metrics = in.host.global_member_as<Metrics>("metrics");
+    const auto metrics = in.host.global().member_as<Metrics>("metrics");
     if (!metrics) return nullptr;
     const auto which = read->metric ? metric(*read->metric) : Metric::vanguard;
     if (!which) return nullptr;

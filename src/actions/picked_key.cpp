@@ -33,7 +33,7 @@ boost::asio::awaitable<void> PickedKey::send_to_plugin(host::HostEvent event, ho
     auto pending = co_await pending_.lock();
     (*pending)[pick_] = event.context;
     const json::object arguments{{"selection", pick_}};
-    link.send_to_companion(vorn::build_request("selection", json::serialize(arguments)));
+    web_app_.send(vorn::build_request("selection", json::serialize(arguments)));
 }
 
 boost::asio::awaitable<void> PickedKey::page_message(host::HostEvent, host::HostLink) {

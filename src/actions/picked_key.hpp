@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
@@ -18,8 +19,8 @@ std::optional<std::string_view> page_action(const boost::json::value& payload);
 // A drawn kind whose keys act on what the player picked in the web app (pull item, loadout). Its
 // page's "select" makes the key the one waiting for a pick of the kind's `pick` ("item",
 // "loadout") and asks the web app for one ("selection"), whose answer becomes the key's
-// settings. A release acts on the pick, and so does a hold past the kind's long-press time, as a
-// hold; the release that ends a hold then sends nothing.
+// settings; the kind's requests go to its web_app(). A release acts on the pick, and so does a hold
+// past the kind's long-press time, as a hold; the release that ends a hold then sends nothing.
 class PickedKey : public DrawnKey {
 public:
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) final;
@@ -29,11 +30,16 @@ public:
     boost::asio::awaitable<void> send_to_plugin(host::HostEvent event, host::HostLink link) final;
 
 protected:
-    // The keys draw as `begin` says with `caches`, and note a pick request in `pending`; both
-    // outlive the kind.
+    // The keys draw as `begin` says with `caches` and note a pick request in `pending` (both
+    // outlive the kind); the requests go to `web_app`.
     PickedKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin,
-              shared::PendingSelections& pending, std::string pick)
-        : DrawnKey(facts, caches, std::move(begin)), pending_(pending), pick_(std::move(pick)) {}
+              shared::PendingSelections& pending, std::string pick, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, std::move(begin)),
+          pending_(pending),
+          pick_(std::move(pick)),
+          web_app_(std::move(web_app)) {}
+
+    const host::WebAppLink& web_app() const { return web_app_; }
 
 private:
     // What a release (`hold` false) or a hold (true) of the key does with the event's settings.
@@ -44,6 +50,7 @@ private:
 
     shared::PendingSelections& pending_;
     const std::string pick_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

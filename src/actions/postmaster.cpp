@@ -100,7 +100,7 @@ std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
 }
 
 std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
-    const auto data = in.host.global_member_as<Postmaster>("postmaster");
+    const auto data = in.host.global().member_as<Postmaster>("postmaster");
     if (!data) return nullptr;
     const auto read = parse::read_record<PostmasterSettings>(in.settings);
     if (!read) return nullptr;
@@ -116,7 +116,7 @@ boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
     const auto settings = parse::read_record<PostmasterSettings>(event.settings());
     if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
         settings->collect_postmaster.value_or(false)) {
-        host.send_to_companion(vorn::build_request("collectPostmaster"));
+        web_app_.send(vorn::build_request("collectPostmaster"));
         host.show_ok(event.context);
     }
     co_return;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 #include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
@@ -71,10 +72,14 @@ std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in);
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
-    PostmasterAction(const host::KindFacts& facts, KeyCaches& caches)
-        : DrawnKey(facts, caches, begin_postmaster_draw) {}
+    // The requests go to `web_app`.
+    PostmasterAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, begin_postmaster_draw), web_app_(std::move(web_app)) {}
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
+
+private:
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -79,7 +79,8 @@ private:
 
 }  // namespace
 
-boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
+boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link,
+                                       const host::WebAppLink& web_app) {
     auto settings = parse::read_record<shared::PullItemSettings>(event.settings());
     if (!settings || !settings->item) {
         link.show_alert(event.context);
@@ -90,7 +91,7 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
     arguments.emplace("item", *settings->item);
     arguments.emplace("context", event.context);
     arguments.emplace("equip", equip);
-    link.send_to_companion(vorn::build_request("pullItem", json::serialize(arguments)));
+    web_app.send(vorn::build_request("pullItem", json::serialize(arguments)));
     link.show_ok(event.context);
 }
 
@@ -100,25 +101,25 @@ std::unique_ptr<KeyDraw> begin_pull_item_draw(const DrawInput& in,
     auto read = parse::read_record<shared::PullItemSettings>(in.settings);
     if (!read || !read->item || !read->icon) return draw_face(cleared);
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
-    const auto grayscale = in.host.global_member("grayscale");
+    const auto grayscale = in.host.global().member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
     return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped);
 }
 
 PullItemAction::PullItemAction(const host::KindFacts& facts, KeyCaches& caches,
-                               shared::EquippedItems& equipped, shared::PendingSelections& pending)
+                               shared::EquippedItems& equipped, shared::PendingSelections& pending,
+                               host::WebAppLink web_app)
     : PickedKey(
           facts, caches,
           [&equipped](const DrawInput& in) { return begin_pull_item_draw(in, equipped); }, pending,
-          "item") {}
+          "item", std::move(web_app)) {}
 
 boost::asio::awaitable<void> PullItemAction::act(host::HostEvent event, bool hold,
                                                  host::HostLink link) {
-    co_await pull_item(std::move(event), hold, std::move(link));
+    co_await pull_item(std::move(event), hold, std::move(link), web_app());
 }
 
-boost::asio::awaitable<void> PullItemAction::page_message(host::HostEvent event,
-                                                          host::HostLink link) {
+boost::asio::awaitable<void> PullItemAction::page_message(host::HostEvent event, host::HostLink) {
     if (page_action(event.payload) != "show") co_return;
     // The id goes into the search text as JSON text: a number as written, a text with its
     // quotes. Other kinds of value name no item.
@@ -129,7 +130,7 @@ boost::asio::awaitable<void> PullItemAction::page_message(host::HostEvent event,
     arguments.emplace("search", "id:" + json::serialize(*id));
     arguments.emplace("page", nullptr);
     arguments.emplace("pullItems", nullptr);
-    link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
+    web_app().send(vorn::build_request("search", json::serialize(arguments)));
 }
 
 }  // namespace plugin::actions

@@ -11,9 +11,10 @@
 
 namespace plugin::actions {
 
-// Queues "pullItem" for the event's item with `equip` and shows OK; settings without "item" (or
-// that do not fit) show the alert and send nothing.
-boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link);
+// Queues "pullItem" for the event's item with `equip` to `web_app` and shows OK; settings without
+// "item" (or that do not fit) show the alert and send nothing.
+boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link,
+                                       const host::WebAppLink& web_app);
 
 // A pull-item key's draw: the item's tile, its icon, overlay and element fetched at once, grey
 // when the item is not at hand (neither in the inventory nor in `equipped`) and grey mode is on
@@ -24,10 +25,10 @@ std::unique_ptr<KeyDraw> begin_pull_item_draw(const DrawInput& in, shared::Equip
 // Shows one item, picked in the web app ("item"); a press pulls it, a long press equips it.
 class PullItemAction final : public PickedKey {
 public:
-    // The keys read `equipped` when they draw and note a pick request in `pending`; both outlive
-    // this action.
+    // The keys read `equipped` when they draw and note a pick request in `pending` (both outlive
+    // this action); the requests go to `web_app`.
     PullItemAction(const host::KindFacts& facts, KeyCaches& caches, shared::EquippedItems& equipped,
-                   shared::PendingSelections& pending);
+                   shared::PendingSelections& pending, host::WebAppLink web_app);
 
 private:
     // pull_item, equipping on a hold.

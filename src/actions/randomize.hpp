@@ -5,7 +5,7 @@
 #include <boost/system/result.hpp>
 #include <optional>
 
-#include "host/key_action.hpp"
+#include "actions/web_app_key.hpp"
 
 namespace plugin::actions {
 
@@ -20,9 +20,9 @@ boost::system::result<RandomizeSettings> tag_invoke(
     boost::json::try_value_to_tag<RandomizeSettings>, const boost::json::value& value);
 
 // Asks the web app to randomize the loadout; acknowledges on the release.
-class RandomizeAction final : public host::KeyAction {
+class RandomizeAction final : public WebAppKey {
 public:
-    using KeyAction::KeyAction;
+    using WebAppKey::WebAppKey;
     // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

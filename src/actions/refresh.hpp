@@ -1,13 +1,13 @@
 #pragma once
 
-#include "host/key_action.hpp"
+#include "actions/web_app_key.hpp"
 
 namespace plugin::actions {
 
 // Asks the web app to refresh its inventory; acknowledges on the release.
-class RefreshAction final : public host::KeyAction {
+class RefreshAction final : public WebAppKey {
 public:
-    using KeyAction::KeyAction;
+    using WebAppKey::WebAppKey;
     // Queues "refresh", without fields.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/key_action.hpp"
+#include "actions/web_app_key.hpp"
 
 namespace plugin::actions {
 
@@ -23,9 +23,9 @@ boost::system::result<SearchSettings> tag_invoke(boost::json::try_value_to_tag<S
                                                  const boost::json::value& value);
 
 // Starts a search in the web app with the key's search text; acknowledges on the press.
-class SearchAction final : public host::KeyAction {
+class SearchAction final : public WebAppKey {
 public:
-    using KeyAction::KeyAction;
+    using WebAppKey::WebAppKey;
     // Queues "search" with "search", "page" and "pullItems" (nulls written), then shows OK;
     // settings without a search text (or that do not fit) show the alert and send nothing.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;

@@ -83,7 +83,7 @@ std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault&
 std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
     const auto read = parse::read_record<VaultSettings>(in.settings);
     if (!read) return nullptr;
-    const auto vault = in.host.global_member_as<Vault>("vault");
+    const auto vault = in.host.global().member_as<Vault>("vault");
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;

@@ -21,6 +21,8 @@
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
+#include "support/dispatch_rig.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -55,7 +57,7 @@ private:
     std::unique_ptr<actions::KeyDraw> begin(const actions::DrawInput& in) const {
         const auto& [context, settings, host, caches] = in;
         ++steps[context].read;
-        const auto g = host.global_member("g");
+        const auto g = host.global().member("g");
         std::string face =
             json::serialize(settings.at("n")) + "/" + (g ? json::serialize(*g) : std::string("-"));
 
@@ -84,38 +86,21 @@ private:
     std::shared_ptr<test::ManualClock> clock_;
 };
 
-class DrawnKeys : public ::testing::Test {
+class DrawnKeys : public ::testing::Test, protected test::DispatchRig {
 protected:
     DrawnKeys() { registry.register_action(kind); }
 
-    // The event arrives (stamped as the reader does) and its task runs as far as it can.
-    void dispatch(const json::value& frame) {
-        auto event = arrive(frame);
-        start(std::move(event));
-    }
+    // The event of `frame` arrives (stamped as the reader does) and its task runs as far as it
+    // can.
+    void dispatch(const json::value& frame) { DispatchRig::dispatch(json::serialize(frame)); }
     host::HostEvent arrive(const json::value& frame) {
-        auto event = host::decode_event(json::serialize(frame));
-        EXPECT_TRUE(event);
-        host::DispatchLink(link).stamp_arrival(*event);
-        return std::move(*event);
-    }
-    void start(host::HostEvent event) {
-        asio::co_spawn(io, host::handle_event(std::move(event), link, registry), rethrow);
-        run();
-    }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-    void advance(std::chrono::milliseconds by) {
-        clock->advance(by);
-        run();
+        return DispatchRig::arrive(json::serialize(frame));
     }
     // Takes the queued commands: the images sent, by key, in order.
     std::map<std::string, std::vector<std::string>> images() {
         std::map<std::string, std::vector<std::string>> out;
-        while (auto frame = commands->try_pop()) {
-            const auto command = json::parse(*frame);
+        for (const auto& frame : rig.sent()) {
+            const auto command = json::parse(frame);
             out[std::string(command.at("context").as_string())].emplace_back(
                 command.at("payload").at("image").as_string());
         }
@@ -133,15 +118,8 @@ protected:
         return {{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", {{"g", g}}}}}};
     }
 
-    asio::io_context io;
-    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
-    std::shared_ptr<host::CommandQueue> commands =
-        std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands,
-                        std::make_shared<host::CompanionQueue>(io.get_executor()), clock};
     actions::KeyCaches caches{"https://icons.invalid", "unused-cache", *clock};
     std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock, caches);
-    host::ActionRegistry registry;
 };
 
 TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
@@ -150,7 +128,7 @@ TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
     // A's draw waits for its fetch; the appear handlers have returned all the same.
     std::vector<std::string> visible;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { visible = co_await link.visible_contexts("counted"); },
+        io, [&]() -> asio::awaitable<void> { visible = co_await link.keys().contexts("counted"); },
         rethrow);
     run();
     EXPECT_EQ(visible, (std::vector<std::string>{"A", "B", "C"}));
@@ -245,10 +223,8 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
         ~InFolder() { std::filesystem::current_path(before); }
     } in_folder;
     asio::io_context io;
-    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands,
-                        std::make_shared<host::CompanionQueue>(io.get_executor()),
-                        std::make_shared<test::ManualClock>()};
+    const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
+    const host::HostLink& link = rig.link;
     host::ActionRegistry registry;
     test::ManualClock clock;
     actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
@@ -264,16 +240,16 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
         return std::move(*e);
     };
     auto handle = [&](host::HostEvent e) {
-        asio::co_spawn(io, host::handle_event(std::move(e), link, registry), rethrow);
+        asio::co_spawn(io, host::handle_event(std::move(e), link, rig.web_app, registry), rethrow);
         io.restart();
         io.run();
     };
     auto last_frame = [&] {
         std::optional<std::string> last;
-        while (auto frame = commands->try_pop()) last = std::move(frame);
+        while (auto frame = rig.commands->try_pop()) last = std::move(frame);
         return last;
     };
-    host::DispatchLink(link).merge_global_settings(
+    host::DispatchLink(link).global().merge(
         json::object{{"vault", {{"vault", 1}, {"glimmer", 2}, {"shards", 3}, {"brightDust", 4}}}});
     handle(event("willAppear", "vault"));
     auto older = event("didReceiveSettings", "glimmer");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "actions/key_caches.hpp"
 #include "host/plugin_messages.hpp"
 #include "shared/plugin_state.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -50,11 +52,16 @@ bool contains(const std::vector<std::string>& list, std::string_view text) {
 }
 
 struct Registry {
-    shared::PluginState state;
-    test::ManualClock clock;
+    boost::asio::io_context io;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
     test::TempDir folder;
-    actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
-    host::ActionRegistry registry = actions::make_action_registry(state, caches);
+    actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", *clock};
+    host::ActionRegistry registry = actions::make_action_registry(
+        rig.state, caches, rig.web_app,
+        actions::AppLaunch{
+            .addresses = {.regular = "https://app.invalid", .beta = "https://beta.invalid"},
+            .opener = ""});
 };
 
 }  // namespace
