@@ -104,7 +104,7 @@ void composite_scaled(DrawTarget target, const RasterSurface& source, Rect rect,
 
 }  // namespace
 
-void draw_image(KeyCanvas& canvas, const Image& image, Rect rect, const Paint& paint) {
+void draw_image(Canvas& canvas, const Image& image, Rect rect, const Paint& paint) {
     const double width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0 || image.width() <= 0 || image.height() <= 0) return;
     Surface filtered;
@@ -119,11 +119,11 @@ void draw_image(KeyCanvas& canvas, const Image& image, Rect rect, const Paint& p
     });
 }
 
-void blend_image_at(KeyCanvas& canvas, const Image& image, int x, int y) {
+void blend_image_at(Canvas& canvas, const Image& image, int x, int y) {
     blend_over(*canvas.surface, *image.surface(), x, y);
 }
 
-void draw_circle(KeyCanvas& canvas, float centre_x, float centre_y, float radius,
+void draw_circle(Canvas& canvas, FT_Library library, float centre_x, float centre_y, float radius,
                  const Paint& paint) {
     if (!(radius > 0)) return;
     const Argb colour = filtered_colour(paint);
@@ -150,7 +150,7 @@ void draw_circle(KeyCanvas& canvas, float centre_x, float centre_y, float radius
         outline.points = points.data();
         outline.tags = tags.data();
         outline.contours = &last;
-        fill_outline(canvas.typeface.library(), target.surface, outline, paint.anti_alias, colour);
+        fill_outline(library, target.surface, outline, paint.anti_alias, colour);
     });
 }
 

@@ -8,22 +8,6 @@
 
 namespace plugin::imaging {
 
-// A decoded image: premultiplied ARGB32 pixels owned by one task.
-class Image {
-public:
-    // Takes a surface (a composed canvas may become an image too).
-    explicit Image(Surface surface) : surface_(std::move(surface)) {}
-
-    // The size in pixels.
-    int width() const { return surface_->width(); }
-    int height() const { return surface_->height(); }
-    // The pixels, which this image keeps owning.
-    RasterSurface* surface() const { return surface_.get(); }
-
-private:
-    Surface surface_;
-};
-
 // Decodes PNG, JPEG or WebP bytes (told apart by their signature) without throwing. None for
 // any other bytes, damaged data, an animated WebP, or an image beyond the bounds of
 // image_bounds.hpp (refused from its header).

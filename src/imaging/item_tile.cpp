@@ -54,7 +54,7 @@ const Shadow& badge_shadow(DrawCaches& caches) {
         KeyCanvas canvas = new_item_canvas(caches);
         canvas.paint.colour = 0xE1000000;
         canvas.paint.blur_sigma = 8.0f;
-        draw_circle(canvas, 76.8f, 76.8f, 13.2f, canvas.paint);
+        draw_circle(canvas, canvas.typeface.library(), 76.8f, 76.8f, 13.2f, canvas.paint);
         const RasterSurface& tile = *canvas.surface;
         int left = tile.width(), top = tile.height(), right = 0, bottom = 0;
         for (int y = 0; y < tile.height(); ++y)

@@ -1,8 +1,6 @@
 #include "imaging/key_canvas.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 #include "files/fatal.hpp"
 #include "files/read_file.hpp"
@@ -15,11 +13,6 @@ namespace plugin::imaging {
 
 using files::fatal;
 using files::read_file;
-
-void Paint::set_alpha(float alpha) {
-    const auto a = static_cast<Argb>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
-    colour = (colour & 0x00FFFFFF) | a << 24;
-}
 
 namespace {
 
@@ -36,7 +29,7 @@ KeyCanvas blank_canvas(DrawCaches& caches, int side, bool overwritten = false) {
     Paint paint;
     paint.anti_alias = true;
     paint.colour = 0xFFFFFFFF;
-    return KeyCanvas{side, std::move(surface), paint, std::move(*typeface)};
+    return KeyCanvas{{side, std::move(surface), paint}, std::move(*typeface)};
 }
 
 void draw_background(KeyCanvas& canvas, const Image& background) {
@@ -92,6 +85,10 @@ KeyCanvas new_item_canvas(DrawCaches& caches) {
 void clear_canvas(KeyCanvas& canvas, Argb colour) {
     std::fill_n(canvas.surface->data(), canvas.surface->size(), premultiplied(colour));
     canvas.surface->set_background(nullptr);
+}
+
+float center_x(float width) {
+    return (KEY_RECT.right - KEY_RECT.left - width) * 0.5f;
 }
 
 }  // namespace plugin::imaging

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "files/fatal.hpp"
+#include "imaging/colour_matrix.hpp"
 #include "imaging/gaussian_blur.hpp"
 
 namespace plugin::imaging {
 
 using files::fatal;
 
-void draw_with_paint(KeyCanvas& canvas, const Paint& paint,
+void draw_with_paint(Canvas& canvas, const Paint& paint,
                      const std::function<void(DrawTarget)>& draw) {
     if (!paint.blur_sigma || *paint.blur_sigma <= 0.0f) {
         draw(DrawTarget{*canvas.surface, 0});

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "imaging/key_canvas.hpp"
+#include "imaging/canvas.hpp"
 
 namespace plugin::imaging {
 
@@ -16,7 +16,7 @@ struct DrawTarget {
 // Runs `draw` for `canvas` with the paint's image filter. Without one it draws on the canvas
 // itself; with one it draws into a transparent layer that reaches past the canvas by the
 // filter's extent, blurs the layer and blends it over the canvas.
-void draw_with_paint(KeyCanvas& canvas, const Paint& paint,
+void draw_with_paint(Canvas& canvas, const Paint& paint,
                      const std::function<void(DrawTarget)>& draw);
 
 // The paint's colour after its colour filter, for solid fills such as text and circles.

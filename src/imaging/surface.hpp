@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace plugin::imaging {
 
@@ -67,5 +68,21 @@ Surface copy_surface(const RasterSurface& surface);
 
 // `colour` premultiplied: the pixel value of that colour.
 std::uint32_t premultiplied(Argb colour);
+
+// A decoded image: premultiplied ARGB32 pixels owned by one task.
+class Image {
+public:
+    // Takes a surface (a composed canvas may become an image too).
+    explicit Image(Surface surface) : surface_(std::move(surface)) {}
+
+    // The size in pixels.
+    int width() const { return surface_->width(); }
+    int height() const { return surface_->height(); }
+    // The pixels, which this image keeps owning.
+    RasterSurface* surface() const { return surface_.get(); }
+
+private:
+    Surface surface_;
+};
 
 }  // namespace plugin::imaging

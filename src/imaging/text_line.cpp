@@ -66,6 +66,8 @@ TextLine make_text(std::string_view text, const Typeface& typeface, float size) 
     line.glyphs = count;
     line.face = face;
     line.scale = scale;
+    line.masks = &typeface.glyph_masks();
+    line.library = typeface.library();
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     double left = inf, top = inf, right = -inf, bottom = -inf;
@@ -102,16 +104,12 @@ TextLine make_text(std::string_view text, const Typeface& typeface, float size) 
     return line;
 }
 
-float center_x(float width) {
-    return (KEY_RECT.right - KEY_RECT.left - width) * 0.5f;
-}
-
 namespace {
 
-// Blends `colour` (straight alpha) through the glyph masks over the canvas, the line's origin at
-// (x, y).
-void blend_masks(KeyCanvas& canvas, const TextLine& line, double x, double y, Argb colour) {
-    GlyphMasks& masks = canvas.typeface.glyph_masks();
+// Blends `colour` (straight alpha) through the line's glyph masks over the canvas, the line's
+// origin at (x, y).
+void blend_masks(Canvas& canvas, const TextLine& line, double x, double y, Argb colour) {
+    GlyphMasks& masks = *line.masks;
     for (const PlacedGlyph& glyph : line.placed) {
         const double gx = std::floor((x + glyph.x) * glyph_phases_x + 0.5) / glyph_phases_x;
         const double gy = std::floor((y + glyph.y) * glyph_phases_y + 0.5) / glyph_phases_y;
@@ -127,11 +125,11 @@ void blend_masks(KeyCanvas& canvas, const TextLine& line, double x, double y, Ar
 
 }  // namespace
 
-void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const Paint& paint) {
+void draw_text(Canvas& canvas, const TextLine& line, float x, float y, const Paint& paint) {
     if (line.outlines.empty()) return;
     const Argb colour = filtered_colour(paint);
     const bool plain = paint.anti_alias && !(paint.blur_sigma && *paint.blur_sigma > 0.0f);
-    if (plain && line.face && line.face == canvas.typeface.ft_face()) {
+    if (plain && line.masks) {
         blend_masks(canvas, line, x, y, colour);
         return;
     }
@@ -150,7 +148,7 @@ void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const 
         outline.points = points.data();
         outline.tags = const_cast<char*>(from.tags.data());
         outline.contours = const_cast<short*>(from.contours.data());
-        fill_outline(canvas.typeface.library(), target.surface, outline, paint.anti_alias, colour);
+        fill_outline(line.library, target.surface, outline, paint.anti_alias, colour);
     });
 }
 

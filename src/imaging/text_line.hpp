@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/key_canvas.hpp"
+#include "imaging/canvas.hpp"
+#include "imaging/glyph_masks.hpp"
 #include "imaging/typeface.hpp"
 
 namespace plugin::imaging {
@@ -44,10 +45,13 @@ struct TextLine {
     float width = 0, height = 0;
     // How many glyphs the text was shaped into.
     std::size_t glyphs = 0;
-    // The glyphs that have an outline, and the face and size (26.6) they were shaped with.
+    // The glyphs that have an outline, and the face and size (26.6) they were shaped with; the
+    // face's glyph masks and FreeType library. The line must not outlive its typeface.
     std::vector<PlacedGlyph> placed;
     FT_Face face = nullptr;
     long scale = 0;
+    GlyphMasks* masks = nullptr;
+    FT_Library library = nullptr;
 };
 
 // Shapes UTF-8 `text` with `typeface` at `size` pixels (horizontal scale 1, no skew) and
@@ -56,13 +60,9 @@ struct TextLine {
 // character.
 TextLine make_text(std::string_view text, const Typeface& typeface, float size);
 
-// The x at which a line of `width` is centred on a 144-pixel key: (144 − width) ÷ 2 from
-// KEY_RECT, whatever the canvas size.
-float center_x(float width);
-
 // Fills the line's glyphs with the paint's colour, the line's origin at (x, y). With a plain
-// anti-aliased paint on the canvas's own typeface, the glyphs are blended from their kept masks
-// (each glyph at 1/16 pixel across, 1/4 pixel down); otherwise their outlines are filled.
-void draw_text(KeyCanvas& canvas, const TextLine& line, float x, float y, const Paint& paint);
+// anti-aliased paint, the glyphs are blended from the masks their typeface keeps (each glyph at
+// 1/16 pixel across, 1/4 pixel down); otherwise their outlines are filled.
+void draw_text(Canvas& canvas, const TextLine& line, float x, float y, const Paint& paint);
 
 }  // namespace plugin::imaging
