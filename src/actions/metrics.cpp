@@ -2,7 +2,6 @@
 
 #include "actions/fetched_icon.hpp"
 #include "actions/vault.hpp"
-#include "files/plugin_files.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/draw_image.hpp"
 #include "imaging/image_decode.hpp"
@@ -118,14 +117,6 @@ std::int32_t metric_value(const Metrics& m, Metric which) {
 
 namespace {
 
-// The shadow under the battle-pass figure, decoded once; never destroyed, since draws may still
-// run while the process exits. Read only.
-const imaging::Image& battle_pass_shadow() {
-    static const imaging::Image* const shadow =
-        new imaging::Image(imaging::decode_shipped_image(files::SHADOW_PNG()));
-    return *shadow;
-}
-
 // The battle pass over its artifact icon, which is fetched first.
 class BattlePassDraw final : public KeyDraw {
 public:
@@ -164,7 +155,7 @@ std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::s
     if (!background) return std::nullopt;
     auto canvas = imaging::new_canvas(caches, *background, 144);
     // Drawing only reads the kept shadow: draws on several threads share it.
-    const auto& shadow = battle_pass_shadow();
+    const auto& shadow = caches.shipped.battle_pass_shadow();
     imaging::draw_image(canvas, shadow,
                         imaging::Rect{0, 0, static_cast<float>(shadow.width()),
                                       static_cast<float>(shadow.height())},

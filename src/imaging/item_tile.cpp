@@ -1,9 +1,5 @@
 #include "imaging/item_tile.hpp"
 
-#include <algorithm>
-
-#include "files/fatal.hpp"
-#include "files/plugin_files.hpp"
 #include "imaging/colour_matrix.hpp"
 #include "imaging/data_url.hpp"
 #include "imaging/draw_image.hpp"
@@ -13,11 +9,6 @@
 
 namespace plugin::imaging {
 
-using files::EQUIPPED_MARK_PNG;
-using files::EXOTIC_FRAME_PNG;
-using files::fatal;
-using files::LEGENDARY_FRAME_PNG;
-
 namespace {
 
 constexpr Rect item_rect{3, 3, 93, 93};
@@ -26,51 +17,6 @@ constexpr Rect element_rect{68.8f, 68.3f, 85.8f, 85.3f};
 
 // The tiles are photo-like: the sub filter makes them smaller and faster to encode.
 constexpr PngOptions tile_png{1, PngFilter::sub};
-
-// The shipped images are decoded once and shared by every tile, so only read.
-const Image& exotic_frame() {
-    static const Image image = decode_shipped_image(EXOTIC_FRAME_PNG());
-    return image;
-}
-const Image& legendary_frame() {
-    static const Image image = decode_shipped_image(LEGENDARY_FRAME_PNG());
-    return image;
-}
-const Image& equipped_mark() {
-    static const Image image = decode_shipped_image(EQUIPPED_MARK_PNG());
-    return image;
-}
-
-// The element badge's shadow: a translucent black disc blurred with sigma 8, the same on every
-// tile, so drawn once (with the first tile's caches; it holds nothing of them).
-// Kept as the part of the tile it darkens, and where that part lies.
-struct Shadow {
-    Image image;
-    int left = 0, top = 0;
-};
-
-const Shadow& badge_shadow(DrawCaches& caches) {
-    static const Shadow shadow = [&caches] {
-        KeyCanvas canvas = new_item_canvas(caches);
-        canvas.paint.colour = 0xE1000000;
-        canvas.paint.blur_sigma = 8.0f;
-        draw_circle(canvas, canvas.typeface.library(), 76.8f, 76.8f, 13.2f, canvas.paint);
-        const RasterSurface& tile = *canvas.surface;
-        int left = tile.width(), top = tile.height(), right = 0, bottom = 0;
-        for (int y = 0; y < tile.height(); ++y)
-            for (int x = 0; x < tile.width(); ++x)
-                if (tile.row(y)[x] != 0) {
-                    left = std::min(left, x), right = std::max(right, x + 1);
-                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
-                }
-        Surface part = make_surface(std::max(1, right - left), std::max(1, bottom - top));
-        if (!part) fatal("no surface!");
-        for (int y = top; y < bottom; ++y)
-            std::copy(tile.row(y) + left, tile.row(y) + right, part->row(y - top));
-        return Shadow{Image(std::move(part)), left, top};
-    }();
-    return shadow;
-}
 
 // Draws a kept image into `rect`: blended pixel for pixel when it fits the rectangle exactly at
 // whole pixels, else scaled (its pixels only read).
@@ -91,7 +37,7 @@ void draw_kept(KeyCanvas& canvas, const Image& image, Rect rect) {
 
 std::optional<std::string> ItemTile::compose(DrawCaches& caches) const {
     const bool grey = !at_hand && grey_mode;
-    const Image& frame = exotic ? exotic_frame() : legendary_frame();
+    const Image& frame = exotic ? caches.shipped.exotic_frame() : caches.shipped.legendary_frame();
     KeyCanvas canvas = new_item_canvas(caches);
     clear_canvas(canvas, 0);
 
@@ -104,7 +50,7 @@ std::optional<std::string> ItemTile::compose(DrawCaches& caches) const {
         if (const auto image = caches.shared_images.decode(*overlay))
             draw_image(canvas, *image, item_rect, canvas.paint);
 
-    if (at_hand && !grey_mode) draw_kept(canvas, equipped_mark(), mark_rect);
+    if (at_hand && !grey_mode) draw_kept(canvas, caches.shipped.equipped_mark(), mark_rect);
 
     draw_kept(canvas, frame, item_rect);
 
@@ -117,7 +63,7 @@ std::optional<std::string> ItemTile::compose(DrawCaches& caches) const {
     if (element)
         if (const auto badge = caches.shared_images.decode(*element)) {
             // The badge is never grey.
-            const Shadow& shadow = badge_shadow(caches);
+            const BadgeShadow& shadow = caches.shipped.badge_shadow();
             blend_image_at(canvas, shadow.image, shadow.left, shadow.top);
             canvas.paint.colour = 0xFF000000;
             draw_image(canvas, *badge, element_rect, canvas.paint);

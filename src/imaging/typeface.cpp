@@ -30,6 +30,7 @@ struct Typefaces::State {
     std::mutex mutex;
     std::map<std::string, LentFile, std::less<>> files;  // mutex
 
+    FT_Library start();
     std::unique_ptr<Typeface::Parts> parse(std::shared_ptr<const std::string> bytes);
     void give_back(std::unique_ptr<Typeface::Parts> parts) noexcept;
 };
@@ -53,11 +54,15 @@ struct Typeface::Parts {
     }
 };
 
-std::unique_ptr<Typeface::Parts> Typefaces::State::parse(std::shared_ptr<const std::string> bytes) {
+FT_Library Typefaces::State::start() {
     std::call_once(started, [this] {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     });
-    if (!library) return nullptr;
+    return library;
+}
+
+std::unique_ptr<Typeface::Parts> Typefaces::State::parse(std::shared_ptr<const std::string> bytes) {
+    if (!start()) return nullptr;
     auto parts = std::make_unique<Typeface::Parts>();
     parts->owner = this;
     parts->bytes = std::move(bytes);
@@ -100,6 +105,10 @@ Typefaces::Typefaces() : state_(std::make_unique<State>()) {}
 Typefaces::~Typefaces() {
     state_->files.clear();
     if (state_->library) FT_Done_FreeType(state_->library);
+}
+
+FT_Library Typefaces::library() {
+    return state_->start();
 }
 
 std::optional<Typeface> Typefaces::load(std::string bytes) {

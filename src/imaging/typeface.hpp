@@ -59,6 +59,10 @@ public:
     // start.
     std::optional<Typeface> load(std::string bytes);
 
+    // The FreeType library the faces are parsed on, started on first use, for rendering outlines
+    // (glyphs, shapes); null when FreeType could not start.
+    FT_Library library();
+
     // The typeface of the plugin file at `path` (relative to the working directory). Parsed
     // faces are kept and lent out, one to each typeface alive: every call checks the file's
     // stamp (`file_stamp`) and parses it anew when the file was replaced or rewritten, so a

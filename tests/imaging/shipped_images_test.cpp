@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "files/plugin_files.hpp"
 #include "files/read_file.hpp"
 #include "imaging/draw_caches.hpp"
 #include "imaging/image_decode.hpp"
@@ -55,8 +56,8 @@ TEST(ShippedImages, EveryBackgroundTheDisplayKeysNameIsASquareKeyImage) {
 }
 
 TEST(ShippedImages, FramesLetTheIconShowAndTheMarkDecodes) {
-    for (const std::string* frame : {&files::EXOTIC_FRAME_PNG(), &files::LEGENDARY_FRAME_PNG()}) {
-        const auto image = imaging::decode_image(*frame);
+    for (const char* frame : {"./images/item/exotic.png", "./images/item/legendary.png"}) {
+        const auto image = imaging::decode_image(files::read_file(frame));
         ASSERT_TRUE(image);
         const int side = image->width();
         const auto pixels = test::surface_pixels(image->surface());
@@ -73,7 +74,48 @@ TEST(ShippedImages, FramesLetTheIconShowAndTheMarkDecodes) {
             }
         EXPECT_GT(opaque_border, static_cast<std::size_t>(side));
     }
-    EXPECT_TRUE(imaging::decode_image(files::EQUIPPED_MARK_PNG()));
+    EXPECT_TRUE(imaging::decode_image(files::read_file("./images/item/equipped-mark.png")));
+}
+
+TEST(ShippedImages, AreMadeOnceForEveryCallerFromTheShippedFiles) {
+    using Get = const imaging::Image& (imaging::ShippedImages::*)();
+    const struct {
+        const char* path;
+        Get get;
+    } files_made[] = {
+        {"./images/item/exotic.png", &imaging::ShippedImages::exotic_frame},
+        {"./images/item/legendary.png", &imaging::ShippedImages::legendary_frame},
+        {"./images/item/equipped-mark.png", &imaging::ShippedImages::equipped_mark},
+        {"./images/shadow.png", &imaging::ShippedImages::battle_pass_shadow},
+    };
+    // Caches of their own, so that this test makes every image first, on eight threads at once.
+    imaging::DrawCaches caches;
+    for (const auto& f : files_made) {
+        SCOPED_TRACE(f.path);
+        std::vector<std::thread> threads;
+        std::vector<const imaging::Image*> seen(8);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] { seen[i] = &(caches.shipped.*f.get)(); });
+        for (auto& t : threads) t.join();
+        for (const auto* image : seen) EXPECT_EQ(image, seen[0]);
+        const auto decoded = imaging::decode_image(files::read_file(f.path));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(test::surface_pixels(seen[0]->surface()),
+                  test::surface_pixels(decoded->surface()));
+    }
+    // The badge shadow is drawn once too, and is the same whichever caches draw it.
+    std::vector<std::thread> threads;
+    std::vector<const imaging::BadgeShadow*> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &caches.shipped.badge_shadow(); });
+    for (auto& t : threads) t.join();
+    for (const auto* shadow : seen) EXPECT_EQ(shadow, seen[0]);
+    const imaging::BadgeShadow& other = drawing.shipped.badge_shadow();
+    EXPECT_NE(&other, seen[0]);
+    EXPECT_EQ(other.left, seen[0]->left);
+    EXPECT_EQ(other.top, seen[0]->top);
+    EXPECT_EQ(test::surface_pixels(other.image.surface()),
+              test::surface_pixels(seen[0]->image.surface()));
 }
 
 TEST(ShippedImages, TheTypefaceDrawsTheKeyTexts) {

@@ -1,4 +1,4 @@
-#include "files/plugin_files.hpp"
+#include "files/read_file.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include "files/read_file.hpp"
 
 namespace {
 
@@ -44,22 +40,6 @@ TEST_F(ReadFile, StopsTheProcessOnABrokenInstallation) {
                 "^no file found: No such file or directory");
     // A directory opens but cannot be read.
     EXPECT_EXIT(read_file(dir_.string()), ExitedWithCode(1), "^buffer overflow: Is a directory");
-}
-
-TEST(PluginFiles, HoldTheShippedFilesReadOnceForEveryCaller) {
-    const std::string* first[4] = {&EXOTIC_FRAME_PNG(), &LEGENDARY_FRAME_PNG(),
-                                   &EQUIPPED_MARK_PNG(), &SHADOW_PNG()};
-    EXPECT_EQ(*first[0], read_file("./images/item/exotic.png"));
-    EXPECT_EQ(*first[1], read_file("./images/item/legendary.png"));
-    EXPECT_EQ(*first[2], read_file("./images/item/equipped-mark.png"));
-    EXPECT_EQ(*first[3], read_file("./images/shadow.png"));
-
-    std::vector<std::thread> threads;
-    std::vector<const std::string*> seen(8);
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = &EXOTIC_FRAME_PNG(); });
-    for (auto& t : threads) t.join();
-    for (const auto* s : seen) EXPECT_EQ(s, first[0]);
 }
 
 }  // namespace
