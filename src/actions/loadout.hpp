@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -31,7 +31,7 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
                                                   const boost::json::value& value);
 
 // The key's title for a label: its first characters as far as a key text shows (see
-// imaging::max_text_chars), every space a line break, one word per line.
+// text::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
 // Queues "loadout" for the event's loadout with "character" "vault" when `vault` is set, else
@@ -50,8 +50,7 @@ public:
     // key shows comes from the global settings.
     // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
     // `pending`; all outlive this action.
-    LoadoutAction(imaging::DrawCaches& caches, net::Icons& icons,
-                  shared::PendingSelections& pending)
+    LoadoutAction(faces::DrawCaches& caches, net::Icons& icons, shared::PendingSelections& pending)
         : DrawnKey("loadout draw", {.global_settings = false}),
           caches_(caches),
           icons_(icons),
@@ -77,7 +76,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::PendingSelections& pending_;
 };

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -43,7 +43,7 @@ std::optional<PowerType> power_type(std::string_view name);
 
 // The key image of `view` over `power`; none when a power text the view draws is empty or the
 // image cannot be encoded.
-std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
 // Shows the max power; a press asks the web app for it.
@@ -52,7 +52,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
     // The keys draw with `caches`, which outlive this action.
-    explicit PowerAction(imaging::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
+    explicit PowerAction(faces::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
@@ -65,7 +65,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -61,8 +61,7 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
                                               const Postmaster& data);
 
 // The key image of `face`; none when it cannot be encoded.
-std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
-                                            const PostmasterFace& face);
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
@@ -70,7 +69,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
     // The keys draw with `caches`, which outlive this action.
-    explicit PostmasterAction(imaging::DrawCaches& caches)
+    explicit PostmasterAction(faces::DrawCaches& caches)
         : DrawnKey("postmaster draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -84,7 +83,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
@@ -24,7 +24,7 @@ public:
 
     // The keys draw with `caches`, fetch their images from `icons`, read `equipped` when they draw
     // and note a pick request in `pending`; all outlive this action.
-    PullItemAction(imaging::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
+    PullItemAction(faces::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
                    shared::PendingSelections& pending)
         : DrawnKey("pull-item draw"),
           caches_(caches),
@@ -55,7 +55,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     shared::PendingSelections& pending_;

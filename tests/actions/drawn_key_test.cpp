@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "actions/vault.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
-#include "imaging/draw_caches.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -246,7 +246,7 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
                         std::make_shared<host::CompanionQueue>(io.get_executor()),
                         std::make_shared<test::ManualClock>()};
     host::ActionRegistry registry;
-    imaging::DrawCaches drawing;
+    faces::DrawCaches drawing;
     registry.register_action(std::make_shared<actions::VaultAction>(drawing));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
