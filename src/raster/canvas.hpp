@@ -40,7 +40,7 @@ struct Paint {
 struct Canvas {
     // N: the surface is N × N pixels.
     int side = 0;
-    // The pixels; `to_data_url` encodes them.
+    // The pixels.
     Surface surface;
     // The canvas paint: callers change it for later draws (grey filter, translucent text).
     Paint paint;
