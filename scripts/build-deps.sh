@@ -6,6 +6,7 @@
 #
 #   prefix=$(bash scripts/build-deps.sh linux-x86_64 | tail -1)
 #   prefix=$(bash scripts/build-deps.sh windows-x86_64 | tail -1)
+#   prefix=$(bash scripts/build-deps.sh macos-aarch64 | tail -1)     # and macos-x86_64
 #
 # linux-x86_64, native (-O2 -fPIC -ffunction-sections -fdata-sections), builds:
 #   OpenSSL   Debian's static libcrypto reads its configuration and certificates from
@@ -19,6 +20,10 @@
 # windows-x86_64, cross-built with Debian's MinGW-w64 GCC (POSIX threads), builds all of
 # OpenSSL, FreeType, HarfBuzz, libspng, libjpeg-turbo (TurboJPEG), libwebp, pixman and libdeflate:
 # Debian has MinGW-w64 packages of zlib only, whose static libz.a is copied into the prefix.
+# macos-aarch64 and macos-x86_64, cross-built with Zig (scripts/zig.sh,
+# cmake/toolchains/zig-macos.cmake) for the oldest macOS of cmake/macos.cmake, build all of these
+# and zlib too (macOS has a zlib of its own, but not in libSystem, the one library the executable
+# may load), each with its SIMD code.
 #
 # Only the features the plugin uses are built: HarfBuzz with FreeType and without GLib, ICU,
 # graphite, Cairo or the Windows font APIs; FreeType with zlib only; OpenSSL's libraries without
@@ -27,13 +32,14 @@
 #
 # The prefix is <cache>/<target>-<key>, <cache> being $VORN_DEPS_CACHE, else
 # ${XDG_CACHE_HOME:-~/.cache}/vorn-streamdeck/deps. The key is a hash of this script, the
-# Windows toolchain file and the compilers' versions: a run with the same key, from any clone,
-# returns the finished prefix at once. A prefix is built in a scratch folder and moved into
-# place only when complete. The source packages are kept in <cache>/downloads.
+# target's toolchain files (the Windows one for Linux), Zig's version for macOS and the
+# compilers' versions: a run with the same key, from any clone, returns the finished prefix at
+# once. A prefix is built in a scratch folder and moved into place only when complete. The source
+# packages are kept in <cache>/downloads.
 #
 # The source packages come from the source entries of this machine's own Debian archive, derived
 # from its apt sources into a private apt configuration in <cache>/apt; the system's apt setup
-# is left as it is. Packages: scripts/setup.sh deps.
+# is left as it is. Packages: scripts/setup.sh deps (and macos for the macOS targets).
 set -euo pipefail
 # The whole script is one block, read before any of it runs: a checkout that changes this file
 # meanwhile does not change a running build.
@@ -52,14 +58,15 @@ libjpeg-turbo  1:2.1.5-2
 libwebp        1.2.4-0.2+deb12u1
 pixman         0.42.2-1            orig
 libdeflate     1.14-1
+zlib           1:1.2.13.dfsg-1+deb12u1
 "
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${1:-}
 case $target in
-  linux-x86_64 | windows-x86_64) ;;
+  linux-x86_64 | windows-x86_64 | macos-aarch64 | macos-x86_64) ;;
   *)
-    echo "usage: $0 linux-x86_64|windows-x86_64" >&2
+    echo "usage: $0 linux-x86_64|windows-x86_64|macos-aarch64|macos-x86_64" >&2
     exit 2
     ;;
 esac
@@ -71,17 +78,38 @@ die() {
 }
 
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
-if [ "$target" = windows-x86_64 ]; then
-  triplet=x86_64-w64-mingw32
-  cc=$triplet-gcc-posix
-  cxx=$triplet-g++-posix
-  mingw_root=/usr/$triplet
-else
-  cc=gcc
-  cxx=g++
-fi
-for tool in "$cc" "$cxx" cmake meson ninja make perl pkg-config dpkg-source apt-get flock; do
-  command -v "$tool" >/dev/null || die "$tool is missing; run scripts/setup.sh deps as root"
+tools=()
+setup_parts=deps
+case $target in
+  windows-x86_64)
+    triplet=x86_64-w64-mingw32
+    cc=$triplet-gcc-posix
+    cxx=$triplet-g++-posix
+    mingw_root=/usr/$triplet
+    tools=("$cc" "$cxx")
+    ;;
+  macos-*)
+    toolchain=$root/cmake/toolchains/zig-macos.cmake
+    zig_home=$(bash "$root/scripts/zig.sh" | tail -1)
+    arch=${target#macos-}
+    macos_minimum=$(sed -n 's/^set(VORN_MACOS_MINIMUM \([0-9.]*\))$/\1/p' "$root/cmake/macos.cmake")
+    [ -n "$macos_minimum" ] || die "no VORN_MACOS_MINIMUM in cmake/macos.cmake"
+    zig_target=$arch-macos.$macos_minimum
+    # Zig's compilers with their target: one word for the tools that run them through a shell.
+    cc="$zig_home/bin/zig-cc -target $zig_target"
+    cxx="$zig_home/bin/zig-c++ -target $zig_target"
+    tools=("$zig_home/bin/zig-cc" "$zig_home/bin/zig-c++" llvm-ar-14 llvm-ranlib-14)
+    setup_parts="deps macos"
+    ;;
+  *)
+    cc=gcc
+    cxx=g++
+    tools=("$cc" "$cxx")
+    ;;
+esac
+[ "$target" = macos-x86_64 ] && tools+=(nasm)
+for tool in "${tools[@]}" cmake meson ninja make perl pkg-config dpkg-source apt-get flock; do
+  command -v "$tool" >/dev/null || die "$tool is missing; run scripts/setup.sh $setup_parts as root"
 done
 
 cache=${VORN_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorn-streamdeck/deps}
@@ -89,8 +117,17 @@ mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 key=$({
   cat "${BASH_SOURCE[0]}" "$toolchain"
-  "$cc" --version | head -1
-  "$cxx" --version | head -1
+  case $target in
+    macos-*)
+      # Zig's version names its Clang too (whose --version leaves an empty a.o behind).
+      cat "$root/cmake/macos.cmake"
+      "$zig_home/ziglang/zig" version
+      ;;
+    *)
+      "$cc" --version | head -1
+      "$cxx" --version | head -1
+      ;;
+  esac
 } | sha256sum | cut -c1-12)
 prefix=$cache/$target-$key
 
@@ -319,7 +356,7 @@ if [ "$target" = linux-x86_64 ]; then
   cmake_args+=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx")
   meson_env=(env CC="$cc" CXX="$cxx")
   meson_cross=()
-else
+elif [ "$target" = windows-x86_64 ]; then
   # zlib: Debian's static library and headers, copied so that the prefix is all a link needs;
   # its .pc names only the prefix, where no import library lies beside libz.a.
   cp "$mingw_root/lib/libz.a" "$stage/lib/"
@@ -359,6 +396,46 @@ endian = 'little'
 EOF
   meson_env=(env)
   meson_cross=(--cross-file "$scratch/cross.ini")
+else
+  # zlib is built below, first.
+  zlib_library=$stage/lib/libz.a
+  zlib_include=$stage/include
+  cmake_args+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORN_MACOS_ARCH="$arch"
+    -DVORN_ZIG_HOME="$zig_home")
+  # Debian's meson 1.0 knows a linker only by how it answers two probes through the compiler,
+  # and Zig's answer ("zig ld") is none it knows: these compilers answer as Apple's linker does,
+  # whose options Zig's linker takes.
+  mkdir "$scratch/bin"
+  for tool in cc c++; do
+    cat >"$scratch/bin/meson-$tool" <<EOF
+#!/bin/sh
+case " \$* " in
+  *" -Wl,--version "*) echo "ld: unknown option: --version" >&2; exit 1 ;;
+  *" -Wl,-v "*) echo "@(#)PROGRAM:ld  PROJECT:ld64-$("$zig_home/ziglang/zig" version)" >&2; exit 0 ;;
+esac
+exec "$zig_home/bin/zig-$tool" -target $zig_target "\$@"
+EOF
+    chmod 755 "$scratch/bin/meson-$tool"
+  done
+  cat >"$scratch/cross.ini" <<EOF
+[binaries]
+c = '$scratch/bin/meson-cc'
+cpp = '$scratch/bin/meson-c++'
+ar = 'llvm-ar-14'
+strip = 'llvm-strip-14'
+pkgconfig = 'pkg-config'
+
+[properties]
+pkg_config_libdir = '$stage/lib/pkgconfig'
+
+[host_machine]
+system = 'darwin'
+cpu_family = '$arch'
+cpu = '$arch'
+endian = 'little'
+EOF
+  meson_env=(env)
+  meson_cross=(--cross-file "$scratch/cross.ini")
 fi
 cmake_args+=(-DCMAKE_C_FLAGS="$common_flags" -DCMAKE_CXX_FLAGS="$common_flags")
 meson_args+=(-Dc_args="$common_flags" -Dcpp_args="$common_flags")
@@ -382,6 +459,20 @@ meson_build() { # SOURCE_DIR ARGS...: configure, build and install a meson proje
 
 start=$SECONDS
 
+if [[ $target == macos-* ]]; then
+  say "zlib"
+  dir=$(source_tree zlib)
+  # zlib 1.2.13 takes any system whose headers define TARGET_OS_MAC, as today's macOS headers do,
+  # for classic Mac OS and defines fdopen away, which breaks <stdio.h>: zlib 1.3's own test. Its
+  # configure script takes the target for Linux, which changes nothing for a static library (its
+  # CMake build wants the Windows resource file that Debian's source leaves out).
+  sed -i 's/^#if defined(MACOS) || defined(TARGET_OS_MAC)$/#if defined(MACOS)/' "$dir/zutil.h"
+  (cd "$dir" && run env CC="$cc" CFLAGS="$common_flags" AR=llvm-ar-14 RANLIB=llvm-ranlib-14 \
+    ./configure --static --prefix="$stage" --libdir="$stage/lib")
+  run make -C "$dir" -j "$jobs" libz.a
+  run make -C "$dir" install
+fi
+
 say "OpenSSL"
 dir=$(source_tree openssl)
 openssl_args=(no-shared no-engine no-module no-tests no-autoload-config --libdir=lib
@@ -394,12 +485,18 @@ openssl_args=(no-shared no-engine no-module no-tests no-autoload-config --libdir
   no-srp no-cms no-ts no-ct no-ocsp no-cmp no-ui-console no-dsa no-ec2m no-gost no-scrypt
   no-des no-rc2 no-rc4 no-rc5 no-idea no-seed no-bf no-cast no-camellia no-aria no-sm2 no-sm3
   no-sm4 no-whirlpool no-md2 no-md4 no-mdc2 no-rmd160 no-siphash)
-if [ "$target" = linux-x86_64 ]; then
-  openssl_args=(linux-x86_64 "${openssl_args[@]}" --openssldir=/etc/ssl)
-else
-  openssl_args=(mingw64 "${openssl_args[@]}" CC="$cc" AR="$triplet-ar" RANLIB="$triplet-ranlib"
-    RC="$triplet-windres")
-fi
+case $target in
+  linux-x86_64) openssl_args=(linux-x86_64 "${openssl_args[@]}" --openssldir=/etc/ssl) ;;
+  windows-x86_64)
+    openssl_args=(mingw64 "${openssl_args[@]}" CC="$cc" AR="$triplet-ar" RANLIB="$triplet-ranlib"
+      RC="$triplet-windres")
+    ;;
+  macos-*)
+    # macOS keeps its system roots at /etc/ssl/cert.pem.
+    openssl_args=("darwin64-${arch/aarch64/arm64}-cc" "${openssl_args[@]}" --openssldir=/etc/ssl
+      CC="$cc" AR=llvm-ar-14 RANLIB=llvm-ranlib-14)
+    ;;
+esac
 # The library keeps the configured folders (OPENSSLDIR, the unused module folder); it is
 # installed into the prefix without them changing.
 (cd "$dir" && run env CFLAGS="$common_flags" ./Configure "${openssl_args[@]}")
@@ -431,7 +528,7 @@ say "libspng"
 dir=$(source_tree libspng)
 meson_build "$dir" -Dbuild_examples=false -Dstatic_zlib=true
 
-if [ "$target" = windows-x86_64 ]; then
+if [ "$target" != linux-x86_64 ]; then
   say "libjpeg-turbo"
   dir=$(source_tree libjpeg-turbo)
   cmake_build "$dir" \
@@ -448,12 +545,22 @@ if [ "$target" = windows-x86_64 ]; then
 
   say "pixman"
   dir=$(source_tree pixman)
-  meson_build "$dir" -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled
+  pixman_args=()
+  # Its arm64 NEON code is GNU assembler's syntax for ELF (.func, .endfunc, "&" joining a macro
+  # argument to a name), which the Mach-O assembler of Clang refuses; pixman's C paths serve.
+  [ "$target" = macos-aarch64 ] && pixman_args=(-Da64-neon=disabled)
+  meson_build "$dir" -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled \
+    "${pixman_args[@]}"
 
   say "libdeflate"
   dir=$(source_tree libdeflate)
-  run make -C "$dir" -j "$jobs" CC="$cc" AR="$triplet-ar" CFLAGS="$common_flags" libdeflatestatic.lib
-  install -m 644 "$dir/libdeflatestatic.lib" "$stage/lib/libdeflate.a"
+  if [ "$target" = windows-x86_64 ]; then
+    run make -C "$dir" -j "$jobs" CC="$cc" AR="$triplet-ar" CFLAGS="$common_flags" libdeflatestatic.lib
+    install -m 644 "$dir/libdeflatestatic.lib" "$stage/lib/libdeflate.a"
+  else
+    run make -C "$dir" -j "$jobs" CC="$cc" AR=llvm-ar-14 CFLAGS="$common_flags" libdeflate.a
+    install -m 644 "$dir/libdeflate.a" "$stage/lib/libdeflate.a"
+  fi
   install -m 644 "$dir/libdeflate.h" "$stage/include/"
   cat >"$stage/lib/pkgconfig/libdeflate.pc" <<EOF
 prefix=$stage
@@ -514,11 +621,11 @@ if grep -rlI --exclude='*.a' -F "$scratch" "$stage" >&2; then
 fi
 
 # Each library and the .pc files: all static, no link to a shared library.
-if find "$stage" -name '*.so*' -o -name '*.dll*' | grep . >&2; then
+if find "$stage" -name '*.so*' -o -name '*.dll*' -o -name '*.dylib' | grep . >&2; then
   die "shared libraries in the prefix"
 fi
 modules="libcrypto libssl freetype2 harfbuzz spng zlib"
-if [ "$target" = windows-x86_64 ]; then
+if [ "$target" != linux-x86_64 ]; then
   modules="$modules libturbojpeg libjpeg libwebp pixman-1 libdeflate"
 fi
 for module in $modules; do

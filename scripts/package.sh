@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Makes com.vorn.streamdeck.streamDeckPlugin, the file a player opens to install the plugin: a zip
-# whose single top folder is com.vorn.streamdeck.sdPlugin/. With no argument it builds both
-# executables, the Windows one (cross-compiled) and the Linux one, and packages them in one
-# folder (scripts/combine-folders.sh): manifest.json names Windows with CodePathWin,
-# manifest.linux.json Linux with CodePathLin. The folder is first checked: every platform its
-# manifests name has its executable there; then validated with Elgato's CLI, which must report no
-# error and no warning. The zip is written here rather than with the CLI's own pack, which stores
-# every file without its run bit: the executables keep it.
+# whose single top folder is com.vorn.streamdeck.sdPlugin/. With no argument it builds the three
+# executables, the Windows one and the universal macOS one (both cross-compiled) and the Linux one,
+# and packages them in one folder (scripts/combine-folders.sh): manifest.json names Windows with
+# CodePathWin and macOS with CodePathMac, manifest.linux.json Linux with CodePathLin. The folder is
+# first checked: every platform its manifests name has its executable there; then validated with
+# Elgato's CLI, which must report no error and no warning. The zip is written here rather than
+# with the CLI's own pack, which stores every file without its run bit: the executables keep it.
 #
-#   scripts/package.sh                          builds both executables, packages into build/
+#   scripts/package.sh                          builds the three executables, packages into build/
 #   scripts/package.sh PLUGIN_FOLDER [OUT_DIR]  packages a built folder (into OUT_DIR, default .)
 #
 # The plugin's run-time folders (cache/, logs/) are left out.
@@ -18,14 +18,15 @@ name=com.vorn.streamdeck
 
 if [ $# -eq 0 ]; then
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-  bash "$root/scripts/setup.sh" deps
+  bash "$root/scripts/setup.sh" deps macos
   for preset in windows release; do
     bash "$root/scripts/configure.sh" "$preset"
     cmake --build "$root/build/$preset" --target vorn_plugin_files
   done
+  bash "$root/scripts/build-macos.sh" >/dev/null
   folder=$root/build/package/$name.sdPlugin
   bash "$root/scripts/combine-folders.sh" "$root/build/windows/$name.sdPlugin" \
-    "$root/build/release/$name.sdPlugin" "$folder" >/dev/null
+    "$root/build/macos/$name.sdPlugin" "$root/build/release/$name.sdPlugin" "$folder" >/dev/null
   out=$root/build
 else
   folder=$1

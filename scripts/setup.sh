@@ -2,10 +2,12 @@
 # Installs what is missing on Debian 12, as root: what the build uses, and with "tests" what the
 # test command uses too, with "screenshot" what the simulator's headless screenshot uses, with
 # "deps" what scripts/build-deps.sh uses to build the static libraries of the package (for Linux
-# and, cross-compiled, for Windows). Only installs what is missing, so a second run on a ready
-# machine returns at once.
+# and, cross-compiled, for Windows), with "macos" what the macOS executable is cross-built and
+# checked with: Debian's LLVM tools, and the pinned Zig, which scripts/zig.sh installs into the
+# project's cache (nothing of it system-wide). Only installs what is missing, so a second run on
+# a ready machine returns at once.
 #
-#   scripts/setup.sh [tests] [screenshot] [deps]
+#   scripts/setup.sh [tests] [screenshot] [deps] [macos]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,10 +19,14 @@ packages=(
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev libdeflate-dev zlib1g-dev
 )
 node=false
+zig=false
 parts=("$@")
-# The test command builds and runs both shipped executables, so it needs what they are built with.
+# The test command builds and runs the shipped executables, so it needs what they are built with.
 for part in "$@"; do
-  if [ "$part" = tests ]; then parts+=(deps); fi
+  case $part in
+    tests) parts+=(deps macos) ;;
+    macos) parts+=(deps) ;;
+  esac
 done
 for part in "${parts[@]}"; do
   case $part in
@@ -60,8 +66,18 @@ for part in "${parts[@]}"; do
         libdeflate-dev libpixman-1-dev libturbojpeg0-dev libwebp-dev zlib1g-dev
       )
       ;;
+    macos)
+      packages+=(
+        # The archiver and install-name tool of the macOS builds; lipo joins the two
+        # architectures into one file, objdump and nm read it for the checks.
+        llvm-14
+        # pip downloads the pinned Zig (scripts/zig.sh); the checks are Python.
+        python3 python3-pip
+      )
+      zig=true
+      ;;
     *)
-      echo "setup: unknown part $part (tests, screenshot, deps)" >&2
+      echo "setup: unknown part $part (tests, screenshot, deps, macos)" >&2
       exit 2
       ;;
   esac
@@ -99,6 +115,11 @@ if $node && ! cmp -s package-lock.json node_modules/.installed-lock.json; then
   npm ci --no-audit --no-fund --loglevel=error
   cp package-lock.json node_modules/.installed-lock.json
 fi
+# Zig, into the project's cache: scripts/zig.sh says where, and returns at once once it is there.
+if $zig; then
+  bash scripts/zig.sh >/dev/null
+fi
+
 if $node && ! node_modules/.bin/node -e 'process.exit(parseInt(process.versions.node) < 20 ? 1 : 0)'; then
   echo "setup: node_modules/.bin/node is not a Node.js 20 or later" >&2
   exit 1

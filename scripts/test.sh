@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, stage by stage:
 #   windows   the Windows executable, cross-compiled and linked fully static; its imports checked
+#   macos     the universal macOS executable, both halves cross-compiled with Zig and joined; its
+#             slices, libraries, code signature, minimum macOS and imports checked (none runs here)
 #   release   the Linux executable (its needed libraries and glibc floor checked) and every test
 #   wine      the end-to-end tests again, against the Windows executable under Wine
 #   portable  the Linux executable started in a bare root of Debian's next release
 #   asan      every test in the AddressSanitizer+UndefinedBehaviorSanitizer build
 #   tsan      the concurrency tests in the ThreadSanitizer build (only their executables)
 # The static libraries of the shipped executables are built once per machine into a cache
-# (scripts/build-deps.sh), as are Wine's prefix and the bare root. Warnings are errors here.
+# (scripts/build-deps.sh), as are Zig (scripts/zig.sh), Wine's prefix and the bare root. Warnings
+# are errors here.
 # VORN_PRESETS="release wine" runs some stages only. Needs no git: a source tarball works too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,7 +61,7 @@ run_in_bare_root() {
   VORN_BARE_ROOT=$root ctest --preset portable
 }
 
-presets=(windows release wine portable asan tsan)
+presets=(windows macos release wine portable asan tsan)
 if [ -n "${VORN_PRESETS:-}" ]; then read -r -a presets <<<"$VORN_PRESETS"; fi
 
 for preset in "${presets[@]}"; do
@@ -68,6 +71,10 @@ for preset in "${presets[@]}"; do
       bash scripts/configure.sh windows
       cmake --build build/windows -j "$jobs"
       bash tests/package/check_executable.sh windows "build/windows/$plugin/vorn-streamdeck.exe"
+      ;;
+    macos)
+      bash scripts/build-macos.sh
+      bash tests/package/check_executable.sh macos "build/macos/$plugin/vorn-streamdeck-mac"
       ;;
     release)
       bash scripts/configure.sh release

@@ -1,9 +1,9 @@
 #include "files/log_file.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -11,9 +11,16 @@ namespace plugin::files {
 
 namespace {
 
-std::atomic<std::shared_ptr<RotatingLog>>& installed_log() {
-    static std::atomic<std::shared_ptr<RotatingLog>> log;
-    return log;
+// The log that write_line copies to. A pointer under a mutex: libc++ has no
+// std::atomic<std::shared_ptr>.
+struct InstalledLog {
+    std::mutex mutex;
+    std::shared_ptr<RotatingLog> log;
+};
+
+InstalledLog& installed_log() {
+    static InstalledLog installed;
+    return installed;
 }
 
 // "2026-01-31T23:59:58.123Z "
@@ -84,11 +91,20 @@ void RotatingLog::append(std::string_view line) {
 }
 
 void copy_lines_to(std::shared_ptr<RotatingLog> log) {
-    installed_log().store(std::move(log));
+    InstalledLog& installed = installed_log();
+    std::lock_guard lock(installed.mutex);
+    // The log it replaces is released after the lock, when `log` goes.
+    installed.log.swap(log);
 }
 
 void copy_to_log(std::string_view line) {
-    if (auto log = installed_log().load()) log->append(line);
+    std::shared_ptr<RotatingLog> log;
+    {
+        InstalledLog& installed = installed_log();
+        std::lock_guard lock(installed.mutex);
+        log = installed.log;
+    }
+    if (log) log->append(line);
 }
 
 }  // namespace plugin::files

@@ -2,13 +2,18 @@
 # Checks what a shipped executable needs from the system it runs on.
 #   linux FILE:   the shared objects it names are only the C library's (libc, libm, the loader),
 #                 and no symbol it takes from them is newer than glibc 2.34;
-#   windows FILE: it imports only DLLs of Windows itself.
+#   windows FILE: it imports only DLLs of Windows itself;
+#   macos FILE:   it is universal, an arm64 and an x86_64 slice, each loading only libSystem;
+#                 each slice's minimum macOS is the mac MinimumVersion of the manifest.json beside
+#                 FILE, the arm64 slice's ad-hoc code signature matches every page, and every
+#                 symbol a slice imports is in the libSystem stub of the Zig that linked it
+#                 (tests/package/check_macho.py). Nothing here runs a Mach-O file.
 # Prints what it found; exits 1 with the offending names otherwise.
 #
-#   tests/package/check_executable.sh linux|windows FILE
+#   tests/package/check_executable.sh linux|windows|macos FILE
 set -euo pipefail
-kind=${1:?usage: check_executable.sh linux|windows FILE}
-file=${2:?usage: check_executable.sh linux|windows FILE}
+kind=${1:?usage: check_executable.sh linux|windows|macos FILE}
+file=${2:?usage: check_executable.sh linux|windows|macos FILE}
 [ -f "$file" ] || { echo "check: no file $file" >&2; exit 1; }
 
 bad=()
@@ -43,8 +48,23 @@ case $kind in
     done
     echo "check: $file imports $(echo $imports), $(stat -c %s "$file") bytes"
     ;;
+  macos)
+    archs=$(llvm-lipo-14 -archs "$file" | tr ' ' '\n' | sort | xargs)
+    [ "$archs" = "arm64 x86_64" ] || bad+=("holds the slices $archs, not arm64 and x86_64")
+    for arch in $archs; do
+      libraries=$(llvm-objdump-14 --macho --dylibs-used --arch="$arch" "$file" |
+        sed -n 's/^\t\([^ ]*\) (.*/\1/p')
+      [ "$libraries" = /usr/lib/libSystem.B.dylib ] ||
+        bad+=("$arch loads $(echo ${libraries:-nothing}), not only /usr/lib/libSystem.B.dylib")
+    done
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    tbd=$(bash "$root/scripts/zig.sh" | tail -1)/ziglang/lib/libc/darwin/libSystem.tbd
+    python3 "$root/tests/package/check_macho.py" "$file" "$(dirname "$file")/manifest.json" "$tbd" ||
+      bad+=("its slices fail the checks above")
+    echo "check: $file holds $archs, $(stat -c %s "$file") bytes"
+    ;;
   *)
-    echo "check: unknown kind $kind (linux, windows)" >&2
+    echo "check: unknown kind $kind (linux, windows, macos)" >&2
     exit 2
     ;;
 esac

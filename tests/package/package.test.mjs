@@ -1,7 +1,8 @@
-// The installable file: the folders of the Windows and the Linux builds combined into one, which
-// Elgato's CLI accepts without an error or a warning, zipped by scripts/package.sh under one top
-// folder with both executables still runnable. Without the Windows build (VORN_WINDOWS_PLUGIN_DIR)
-// the tests that need it are skipped, except under CI=true, where the test command builds it first.
+// The installable file: the folders of the Windows, macOS and Linux builds combined into one,
+// which Elgato's CLI accepts without an error or a warning, zipped by scripts/package.sh under one
+// top folder with every executable still runnable. Without the Windows build
+// (VORN_WINDOWS_PLUGIN_DIR) or the macOS build (VORN_MACOS_PLUGIN_DIR) the tests that need them
+// are skipped, except under CI=true, where the test command builds them first.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -18,6 +19,10 @@ const windowsFolder = process.env.VORN_WINDOWS_PLUGIN_DIR;
 const windowsBuilt = fs.existsSync(path.join(windowsFolder ?? "", "manifest.json"));
 const needsWindows = windowsBuilt || process.env.CI === "true"
   ? {} : { skip: "no Windows build (scripts/build-windows.sh)" };
+const macosFolder = process.env.VORN_MACOS_PLUGIN_DIR;
+const macosBuilt = fs.existsSync(path.join(macosFolder ?? "", "manifest.json"));
+const needsAll = (windowsBuilt && macosBuilt) || process.env.CI === "true"
+  ? {} : { skip: "no Windows or no macOS build (scripts/build-windows.sh, scripts/build-macos.sh)" };
 const NAME = "com.vorn.streamdeck";
 const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vorn-package-"));
@@ -26,11 +31,10 @@ function run(command, args, options = {}) {
   return spawnSync(command, args, { encoding: "utf8", ...options });
 }
 
-// The two builds' folders combined, with run-time data the package must leave out.
-function combined(where) {
+// The builds' folders combined, with run-time data the package must leave out.
+function combined(where, builds) {
   const copy = path.join(scratch, where, `${NAME}.sdPlugin`);
-  const made = run("bash", [path.join(repo, "scripts/combine-folders.sh"), windowsFolder, folder,
-                            copy]);
+  const made = run("bash", [path.join(repo, "scripts/combine-folders.sh"), ...builds, copy]);
   assert.equal(made.status, 0, made.stdout + made.stderr);
   for (const junk of ["cache/ab/cd", "logs/com.vorn.streamdeck.0.log"]) {
     fs.mkdirSync(path.dirname(path.join(copy, junk)), { recursive: true });
@@ -71,9 +75,9 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
-  test("one package holds both executables, runnable, each named by its manifest", needsWindows,
+  test("one package holds the three executables, runnable, each named by its manifest", needsAll,
        () => {
-    const copy = combined("good");
+    const copy = combined("good", [windowsFolder, macosFolder, folder]);
     const out = path.join(scratch, "good-out");
     const made = run("bash", [path.join(repo, "scripts/package.sh"), copy, out]);
     assert.equal(made.status, 0, made.stdout + made.stderr);
@@ -99,19 +103,29 @@ describe("package", () => {
         .equals(fs.readFileSync(path.join(copy, name))), name);
     }
 
-    // Windows from manifest.json, Linux from manifest.linux.json, and no other platform.
-    const windows = JSON.parse(fs.readFileSync(path.join(inside, "manifest.json"), "utf8"));
+    // macOS and Windows from manifest.json, each as its build wrote it, Linux from
+    // manifest.linux.json, and no other platform.
+    const both = JSON.parse(fs.readFileSync(path.join(inside, "manifest.json"), "utf8"));
     const linux = JSON.parse(fs.readFileSync(path.join(inside, "manifest.linux.json"), "utf8"));
-    assert.deepEqual(windows.OS.map((os) => os.Platform), ["windows"]);
+    const own = (dir) => JSON.parse(fs.readFileSync(path.join(dir, "manifest.json"), "utf8"));
+    assert.deepEqual(both.OS, [...own(macosFolder).OS, ...own(windowsFolder).OS]);
+    assert.deepEqual(both.OS.map((os) => os.Platform), ["mac", "windows"]);
     assert.deepEqual(linux.OS.map((os) => os.Platform), ["linux"]);
-    assert.equal(windows.CodePathWin, "vorn-streamdeck.exe");
-    assert.equal(windows.CodePath, windows.CodePathWin);
+    assert.equal(both.CodePathWin, "vorn-streamdeck.exe");
+    assert.equal(both.CodePathMac, "vorn-streamdeck-mac");
+    assert.equal(both.CodePath, both.CodePathWin);
     assert.equal(linux.CodePathLin, "vorn-streamdeck");
-    const exe = fs.readFileSync(path.join(inside, windows.CodePathWin));
-    const elf = fs.readFileSync(path.join(inside, linux.CodePathLin));
-    assert.equal(exe.subarray(0, 2).toString("latin1"), "MZ");
-    assert.equal(elf.subarray(0, 4).toString("latin1"), "\x7fELF");
-    for (const name of [windows.CodePathWin, linux.CodePathLin]) {
+    // Besides, the Windows build's manifest as it is.
+    const { CodePathMac, OS, ...rest } = both;
+    const { OS: windowsOS, ...windowsRest } = own(windowsFolder);
+    assert.deepEqual(rest, windowsRest);
+    assert.equal(CodePathMac, own(macosFolder).CodePathMac);
+    const start = (name, length) =>
+      fs.readFileSync(path.join(inside, name)).subarray(0, length).toString("latin1");
+    assert.equal(start(both.CodePathWin, 2), "MZ");
+    assert.equal(start(both.CodePathMac, 4), "\xca\xfe\xba\xbe");
+    assert.equal(start(linux.CodePathLin, 4), "\x7fELF");
+    for (const name of [both.CodePathWin, both.CodePathMac, linux.CodePathLin]) {
       assert.equal(fs.statSync(path.join(inside, name)).mode & 0o755, 0o755, name);
     }
     assert.equal(fs.statSync(path.join(inside, "manifest.json")).mode & 0o777, 0o644);
@@ -119,7 +133,7 @@ describe("package", () => {
 
   test("a folder that does not validate, even only with a warning, gives no package",
        needsWindows, () => {
-    const copy = combined("bad");
+    const copy = combined("bad", [windowsFolder, folder]);
     // A key image without its high-resolution variant: a warning of the CLI.
     const state = manifest.Actions[0].States[0].Image;
     fs.rmSync(path.join(copy, `${state}@2x.png`));
