@@ -24,6 +24,7 @@
 #include "server/companion_server.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/fake_web_app.hpp"
+#include "support/link_rig.hpp"
 
 namespace {
 
@@ -36,15 +37,15 @@ using namespace plugin;
 class Harness {
 public:
     explicit Harness(const json::object& stored)
-        : commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
-          requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
-          link_("UUID", commands_, requests_, std::make_shared<async::SteadyClock>()) {
+        : rig_(io_.get_executor(), std::make_shared<async::SteadyClock>(), "UUID") {
         server::ServerConfig config;
         config.port = port_;
         config.port_text = std::to_string(port_);
-        host::DispatchLink(link_).merge_global_settings(stored);
-        asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
-                       async::report_failure("server"));
+        host::DispatchLink(rig_.link).global().merge(stored);
+        asio::co_spawn(
+            asio::make_strand(io_),
+            server::run_server(rig_.link, rig_.web_app, config, rig_.state, io_.get_executor()),
+            async::report_failure("server"));
         asio::co_spawn(asio::make_strand(io_), drain(), async::report_failure("drain"));
         const unsigned n = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < n; ++i) {
@@ -61,7 +62,7 @@ public:
     }
 
     unsigned short port() const { return port_; }
-    host::CompanionQueue& requests() { return *requests_; }
+    const host::WebAppLink& web_app() const { return rig_.web_app; }
 
     // Waits until `count` host commands have been queued since the start.
     bool wait_commands(std::size_t count) {
@@ -72,7 +73,7 @@ public:
 
 private:
     asio::awaitable<void> drain() {
-        while (auto command = co_await commands_->pop()) {
+        while (auto command = co_await rig_.commands->pop()) {
             benchmark::DoNotOptimize(command->data());
             std::lock_guard lock(mutex_);
             ++commands_seen_;
@@ -81,10 +82,7 @@ private:
     }
 
     asio::io_context io_;
-    std::shared_ptr<host::CommandQueue> commands_;
-    std::shared_ptr<host::CompanionQueue> requests_;
-    host::HostLink link_;
-    shared::PluginState state_;
+    test::LinkRig rig_;
     const unsigned short port_ = test::free_port();
     std::vector<std::thread> threads_;
     std::mutex mutex_;
@@ -157,7 +155,7 @@ void BM_BroadcastFanOut8(benchmark::State& state) {
     // Until every client is registered, requests may miss some of them.
     std::vector<std::size_t> received(clients_count, 0);
     for (bool all = false; !all;) {
-        harness.requests().push(R"({"action": "refresh"})");
+        harness.web_app().send(R"({"action": "refresh"})");
         all = true;
         for (int i = 0; i < clients_count; ++i) {
             while (clients[i]->next_frame(std::chrono::milliseconds(50))) ++received[i];
@@ -169,7 +167,7 @@ void BM_BroadcastFanOut8(benchmark::State& state) {
         R"({"action": "search", "search":"is:weapon","page":null,"pullItems":null})";
     std::size_t sent = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < batch; ++i) harness.requests().push(request);
+        for (std::size_t i = 0; i < batch; ++i) harness.web_app().send(request);
         sent += batch;
         for (int i = 0; i < clients_count; ++i) {
             if (!clients[i]->wait_received(received[i] + sent, std::chrono::seconds(60))) {

@@ -19,23 +19,25 @@
 
 namespace plugin::actions {
 
-host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches) {
+host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches& caches,
+                                          const host::WebAppLink& web_app,
+                                          const AppLaunch& launch) {
     host::ActionRegistry registry;
-    registry.register_action(std::make_shared<RefreshAction>());
-    registry.register_action(std::make_shared<AppAction>());
-    registry.register_action(std::make_shared<SearchAction>());
-    registry.register_action(std::make_shared<RandomizeAction>());
+    registry.register_action(std::make_shared<RefreshAction>(web_app));
+    registry.register_action(std::make_shared<AppAction>(launch));
+    registry.register_action(std::make_shared<SearchAction>(web_app));
+    registry.register_action(std::make_shared<RandomizeAction>(web_app));
     registry.register_action(std::make_shared<VaultAction>(caches.drawing));
     registry.register_action(std::make_shared<MetricsAction>(caches.drawing, caches.icons));
-    registry.register_action(std::make_shared<FarmingModeAction>());
+    registry.register_action(std::make_shared<FarmingModeAction>(web_app));
     registry.register_action(std::make_shared<PullItemAction>(
-        caches.drawing, caches.icons, state.equipped_items, state.pending_selections));
-    registry.register_action(
-        std::make_shared<LoadoutAction>(caches.drawing, caches.icons, state.pending_selections));
-    registry.register_action(std::make_shared<PostmasterAction>(caches.drawing));
+        caches.drawing, caches.icons, state.equipped_items, state.pending_selections, web_app));
+    registry.register_action(std::make_shared<LoadoutAction>(caches.drawing, caches.icons,
+                                                             state.pending_selections, web_app));
+    registry.register_action(std::make_shared<PostmasterAction>(caches.drawing, web_app));
     registry.register_action(std::make_shared<RotationAction>());
-    registry.register_action(std::make_shared<PowerAction>(caches.drawing));
-    registry.register_action(std::make_shared<SharedAction>(state.pairing_lock));
+    registry.register_action(std::make_shared<PowerAction>(caches.drawing, web_app));
+    registry.register_action(std::make_shared<SharedAction>(state.pairing_lock, web_app));
     registry.register_action(std::make_shared<PageAction>());
     return registry;
 }

@@ -4,20 +4,20 @@
 
 #include "files/write_line.hpp"
 #include "platform/open_url.hpp"
-#include "vorn/app_addresses.hpp"
 
 namespace plugin::actions {
 
-std::string app_address(const boost::json::value& settings) {
+std::string app_address(const boost::json::value& settings, const vorn::AppAddresses& addresses) {
     const boost::json::object* object = settings.if_object();
     const boost::json::value* beta = object ? object->if_contains("beta") : nullptr;
     const bool wanted = beta && beta->is_bool() && beta->get_bool();
-    return wanted ? vorn::app_beta_url() : vorn::app_url();
+    return wanted ? addresses.beta : addresses.regular;
 }
 
 boost::asio::awaitable<void> AppAction::key_down(host::HostEvent event, host::HostLink) {
     PressOutcomes::Decision decision(outcomes_->slot(event.context, event.sequence));
-    if (auto failure = platform::open_url(app_address(event.settings()))) {
+    if (auto failure =
+            platform::open_url(app_address(event.settings(), launch_.addresses), launch_.opener)) {
         files::write_line(STDERR_FILENO, "cannot open the web app: " + *failure);
     } else {
         decision.started = true;

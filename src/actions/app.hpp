@@ -6,17 +6,27 @@
 
 #include "actions/press_outcomes.hpp"
 #include "host/key_action.hpp"
+#include "vorn/app_addresses.hpp"
 
 namespace plugin::actions {
 
+// What the app key opens and with what, as the run is set up: the web app's addresses, and the
+// program that opens them (VORN_OPEN_COMMAND; empty for the platform's opener).
+struct AppLaunch {
+    vorn::AppAddresses addresses;
+    std::string opener;
+};
+
 // The address an app key opens: the beta address when its settings' "beta" is exactly true,
 // the regular one otherwise (absent, null, false or anything else).
-std::string app_address(const boost::json::value& settings);
+std::string app_address(const boost::json::value& settings, const vorn::AppAddresses& addresses);
 
 // Opens the web app in the default browser.
 class AppAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.app";
+
+    explicit AppAction(AppLaunch launch) : launch_(std::move(launch)) {}
 
     std::string_view uuid() const override { return action_uuid; }
     // Starts the platform's opener with the key's address (app_address); when it cannot be
@@ -26,6 +36,7 @@ public:
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
 
 private:
+    const AppLaunch launch_;
     std::shared_ptr<PressOutcomes> outcomes_ = std::make_shared<PressOutcomes>();
 };
 

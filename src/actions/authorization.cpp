@@ -40,7 +40,7 @@ boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
         co_return;
     }
     const json::object arguments{{"id", client_id}, {"code", code}};
-    link.send_to_companion(vorn::build_request("authorization", json::serialize(arguments)));
+    web_app_.send(vorn::build_request("authorization", json::serialize(arguments)));
 }
 
 }  // namespace plugin::actions

@@ -3,6 +3,7 @@
 #include "async/async_rw_lock.hpp"
 #include "host/key_action.hpp"
 #include "host/plugin_messages.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -14,8 +15,9 @@ public:
     static constexpr std::string_view action_uuid = host::shared_action;
 
     // `pairing_lock` orders the writes of "tokens" with the companion server's
-    // (shared::PluginState::pairing_lock); it outlives this action.
-    explicit SharedAction(async::AsyncRwLock& pairing_lock) : pairing_lock_(pairing_lock) {}
+    // (shared::PluginState::pairing_lock); it outlives this action. The requests go to `web_app`.
+    SharedAction(async::AsyncRwLock& pairing_lock, host::WebAppLink web_app)
+        : pairing_lock_(pairing_lock), web_app_(std::move(web_app)) {}
 
     std::string_view uuid() const override { return action_uuid; }
     // A payload with "resetAll" drops every pairing ("tokens" = {}, "missing" = []); otherwise
@@ -27,6 +29,7 @@ public:
 
 private:
     async::AsyncRwLock& pairing_lock_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

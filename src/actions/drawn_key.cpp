@@ -37,7 +37,7 @@ asio::awaitable<void> DrawnKey::did_receive_settings(host::HostEvent event, host
 asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, host::HostLink host) {
     if (!events_.global_settings) co_return;
     bool start = false;
-    for (const auto& context : co_await host.visible_contexts(uuid())) {
+    for (const auto& context : co_await host.keys().contexts(uuid())) {
         if (request(context, host)) start = true;
     }
     if (start) co_await drawer(host);
@@ -68,7 +68,7 @@ asio::awaitable<void> DrawnKey::drawer(host::HostLink host) {
 
 asio::awaitable<void> DrawnKey::draw(async::KeyDraws::Ticket ticket, const host::HostLink& host) {
     const std::string& context = ticket.context();
-    const auto settings = host.settings_value(context);
+    const auto settings = host.settings().value(context);
     if (!settings && !events_.uncached_keys) co_return;
     auto draw = begin_draw(context, settings ? *settings : boost::json::value(), host);
     if (!draw || !ticket.current()) co_return;

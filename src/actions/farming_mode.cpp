@@ -5,7 +5,7 @@
 namespace plugin::actions {
 
 std::optional<bool> farming_mode(const host::HostLink& host) {
-    const auto member = host.global_member("farmingMode");
+    const auto member = host.global().member("farmingMode");
     if (!member || !member->is_bool()) return std::nullopt;
     return member->get_bool();
 }
@@ -18,8 +18,8 @@ std::unique_ptr<KeyDraw> FarmingModeAction::begin_draw(const std::string&,
     return draw_face(KeyFace{.state = *on ? 1 : 0});
 }
 
-boost::asio::awaitable<void> FarmingModeAction::key_up(host::HostEvent, host::HostLink host) {
-    host.send_to_companion(vorn::build_request("farmingMode"));
+boost::asio::awaitable<void> FarmingModeAction::key_up(host::HostEvent, host::HostLink) {
+    web_app_.send(vorn::build_request("farmingMode"));
     co_return;
 }
 

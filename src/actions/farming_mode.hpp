@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -20,7 +21,9 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.farming-mode";
 
     // The state follows the global settings only: a change of the key's settings sets nothing.
-    FarmingModeAction() : DrawnKey("farming-mode draw", {.settings = false}) {}
+    // The requests go to `web_app`.
+    explicit FarmingModeAction(host::WebAppLink web_app)
+        : DrawnKey("farming-mode draw", {.settings = false}), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "farmingMode"; no OK mark and no state change.
@@ -30,6 +33,8 @@ private:
     std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
+
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -76,7 +76,8 @@ std::string loadout_title(std::string_view label) {
     return title;
 }
 
-boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link) {
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
+                                           const host::WebAppLink& web_app) {
     auto settings = read_settings(event.settings());
     if (!settings || !settings->loadout) {
         link.show_alert(event.context);
@@ -87,7 +88,7 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     arguments.emplace("loadout", *settings->loadout);
     arguments.emplace("character",
                       vault ? json::value("vault") : parse::or_null(settings->character));
-    link.send_to_companion(vorn::build_request("loadout", json::serialize(arguments)));
+    web_app.send(vorn::build_request("loadout", json::serialize(arguments)));
     link.show_ok(event.context);
 }
 
@@ -100,23 +101,22 @@ std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const jso
 
 boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {
     const bool vault = event.double_press;
-    co_await apply_loadout(std::move(event), vault, std::move(link));
+    co_await apply_loadout(std::move(event), vault, std::move(link), web_app_);
 }
 
 boost::asio::awaitable<void> LoadoutAction::long_press(host::HostEvent event, float,
                                                        host::HostLink link) {
-    co_await apply_loadout(std::move(event), true, std::move(link));
+    co_await apply_loadout(std::move(event), true, std::move(link), web_app_);
 }
 
-boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event,
-                                                           host::HostLink link) {
+boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event, host::HostLink) {
     const json::object* payload = event.payload.if_object();
     const json::value* action = payload ? payload->if_contains("action") : nullptr;
     const json::string* name = action ? action->if_string() : nullptr;
     if (!name || *name != "select") co_return;
     auto pending = co_await pending_.lock();
     (*pending)["loadout"] = event.context;
-    link.send_to_companion(vorn::build_request("selection", R"({"selection":"loadout"})"));
+    web_app_.send(vorn::build_request("selection", R"({"selection":"loadout"})"));
 }
 
 }  // namespace plugin::actions

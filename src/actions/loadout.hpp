@@ -11,6 +11,7 @@
 
 #include "actions/drawn_key.hpp"
 #include "faces/draw_caches.hpp"
+#include "host/web_app_link.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -34,10 +35,11 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
 // text::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
-// Queues "loadout" for the event's loadout with "character" "vault" when `vault` is set, else
-// the stored character (null when unset), and shows OK; settings without "loadout" (or that do
-// not fit) show the alert and send nothing.
-boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link);
+// Queues "loadout" for the event's loadout to `web_app` with "character" "vault" when `vault` is
+// set, else the stored character (null when unset), and shows OK; settings without "loadout" (or
+// that do not fit) show the alert and send nothing.
+boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
+                                           const host::WebAppLink& web_app);
 
 // Shows one loadout: its icon tile (the default image when it has none or it cannot be fetched),
 // then its label as title when it has one; settings that do not fit clear the image and leave
@@ -49,12 +51,14 @@ public:
     // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
     // key shows comes from the global settings.
     // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
-    // `pending`; all outlive this action.
-    LoadoutAction(faces::DrawCaches& caches, net::Icons& icons, shared::PendingSelections& pending)
+    // `pending`; all outlive this action. The requests go to `web_app`.
+    LoadoutAction(faces::DrawCaches& caches, net::Icons& icons, shared::PendingSelections& pending,
+                  host::WebAppLink web_app)
         : DrawnKey("loadout draw", {.global_settings = false}),
           caches_(caches),
           icons_(icons),
-          pending_(pending) {}
+          pending_(pending),
+          web_app_(std::move(web_app)) {}
 
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -79,6 +83,7 @@ private:
     faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::PendingSelections& pending_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -96,7 +96,7 @@ std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json:
                                                  const host::HostLink& host) const {
     const auto read = parse::read_record<PowerSettings>(settings);
     if (!read) return nullptr;
-    const auto power = host.global_member_as<MaxPower>("maxPower");
+    const auto power = host.global().member_as<MaxPower>("maxPower");
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
@@ -106,7 +106,7 @@ std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json:
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
-    host.send_to_companion(vorn::build_request("maxPower"));
+    web_app_.send(vorn::build_request("maxPower"));
     host.show_ok(event.context);
     co_return;
 }

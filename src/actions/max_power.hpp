@@ -12,6 +12,7 @@
 
 #include "actions/drawn_key.hpp"
 #include "faces/draw_caches.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -51,8 +52,9 @@ class PowerAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
-    // The keys draw with `caches`, which outlive this action.
-    explicit PowerAction(faces::DrawCaches& caches) : DrawnKey("power draw"), caches_(caches) {}
+    // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
+    PowerAction(faces::DrawCaches& caches, host::WebAppLink web_app)
+        : DrawnKey("power draw"), caches_(caches), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "maxPower" and shows OK, whatever the settings and data.
@@ -66,6 +68,7 @@ private:
                                         const host::HostLink& host) const override;
 
     faces::DrawCaches& caches_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -168,7 +168,7 @@ std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const jso
                                                    const host::HostLink& host) const {
     const auto read = parse::read_record<MetricsSettings>(settings);
     if (!read) return nullptr;
-    const auto metrics = host.global_member_as<Metrics>("metrics");
+    const auto metrics = host.global().member_as<Metrics>("metrics");
     if (!metrics) return nullptr;
     const auto which = read->metric ? metric(*read->metric) : Metric::vanguard;
     if (!which) return nullptr;

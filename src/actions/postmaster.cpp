@@ -101,7 +101,7 @@ std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const Pos
 std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
                                                       const json::value& settings,
                                                       const host::HostLink& host) const {
-    const auto data = host.global_member_as<Postmaster>("postmaster");
+    const auto data = host.global().member_as<Postmaster>("postmaster");
     if (!data) return nullptr;
     const auto read = parse::read_record<PostmasterSettings>(settings);
     if (!read) return nullptr;
@@ -117,7 +117,7 @@ boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
     const auto settings = parse::read_record<PostmasterSettings>(event.settings());
     if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
         settings->collect_postmaster.value_or(false)) {
-        host.send_to_companion(vorn::build_request("collectPostmaster"));
+        web_app_.send(vorn::build_request("collectPostmaster"));
         host.show_ok(event.context);
     }
     co_return;

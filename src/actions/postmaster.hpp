@@ -12,6 +12,7 @@
 
 #include "actions/drawn_key.hpp"
 #include "faces/draw_caches.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -68,9 +69,9 @@ class PostmasterAction final : public DrawnKey {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
-    // The keys draw with `caches`, which outlive this action.
-    explicit PostmasterAction(faces::DrawCaches& caches)
-        : DrawnKey("postmaster draw"), caches_(caches) {}
+    // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
+    PostmasterAction(faces::DrawCaches& caches, host::WebAppLink web_app)
+        : DrawnKey("postmaster draw"), caches_(caches), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
@@ -84,6 +85,7 @@ private:
                                         const host::HostLink& host) const override;
 
     faces::DrawCaches& caches_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

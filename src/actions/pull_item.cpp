@@ -86,7 +86,8 @@ private:
 
 }  // namespace
 
-boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link) {
+boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link,
+                                       const host::WebAppLink& web_app) {
     auto settings = read_settings(event.settings());
     if (!settings || !settings->item) {
         link.show_alert(event.context);
@@ -97,7 +98,7 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
     arguments.emplace("item", *settings->item);
     arguments.emplace("context", event.context);
     arguments.emplace("equip", equip);
-    link.send_to_companion(vorn::build_request("pullItem", json::serialize(arguments)));
+    web_app.send(vorn::build_request("pullItem", json::serialize(arguments)));
     link.show_ok(event.context);
 }
 
@@ -107,22 +108,21 @@ std::unique_ptr<KeyDraw> PullItemAction::begin_draw(const std::string&, const js
     auto read = read_settings(settings);
     if (!read || !read->item || !read->icon) return draw_face(cleared);
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
-    const auto grayscale = link.global_member("grayscale");
+    const auto grayscale = link.global().member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
     return std::make_unique<ItemDraw>(std::move(*read), grey_mode, caches_, icons_, equipped_);
 }
 
 boost::asio::awaitable<void> PullItemAction::key_up(host::HostEvent event, host::HostLink link) {
-    co_await pull_item(std::move(event), false, std::move(link));
+    co_await pull_item(std::move(event), false, std::move(link), web_app_);
 }
 
 boost::asio::awaitable<void> PullItemAction::long_press(host::HostEvent event, float,
                                                         host::HostLink link) {
-    co_await pull_item(std::move(event), true, std::move(link));
+    co_await pull_item(std::move(event), true, std::move(link), web_app_);
 }
 
-boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent event,
-                                                            host::HostLink link) {
+boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent event, host::HostLink) {
     const json::object* payload = event.payload.if_object();
     const json::value* action = payload ? payload->if_contains("action") : nullptr;
     const json::string* name = action ? action->if_string() : nullptr;
@@ -131,7 +131,7 @@ boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent even
     if (*name == "select") {
         auto pending = co_await pending_.lock();
         (*pending)["item"] = event.context;
-        link.send_to_companion(vorn::build_request("selection", R"({"selection":"item"})"));
+        web_app_.send(vorn::build_request("selection", R"({"selection":"item"})"));
     } else if (*name == "show") {
         // The id goes into the search text as JSON text: a number as written, a text with its
         // quotes. Other kinds of value name no item.
@@ -142,7 +142,7 @@ boost::asio::awaitable<void> PullItemAction::send_to_plugin(host::HostEvent even
         arguments.emplace("search", "id:" + json::serialize(*id));
         arguments.emplace("page", nullptr);
         arguments.emplace("pullItems", nullptr);
-        link.send_to_companion(vorn::build_request("search", json::serialize(arguments)));
+        web_app_.send(vorn::build_request("search", json::serialize(arguments)));
     }
 }
 

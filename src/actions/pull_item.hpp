@@ -7,15 +7,17 @@
 
 #include "actions/drawn_key.hpp"
 #include "faces/draw_caches.hpp"
+#include "host/web_app_link.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
 
 namespace plugin::actions {
 
-// Queues "pullItem" for the event's item with `equip` and shows OK; settings without "item" (or
-// that do not fit) show the alert and send nothing.
-boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link);
+// Queues "pullItem" for the event's item with `equip` to `web_app` and shows OK; settings without
+// "item" (or that do not fit) show the alert and send nothing.
+boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link,
+                                       const host::WebAppLink& web_app);
 
 // Shows one item; a press pulls it, a long press equips it.
 class PullItemAction final : public DrawnKey {
@@ -23,14 +25,16 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.pull-item";
 
     // The keys draw with `caches`, fetch their images from `icons`, read `equipped` when they draw
-    // and note a pick request in `pending`; all outlive this action.
+    // and note a pick request in `pending`; all outlive this action. The requests go to
+    // `web_app`.
     PullItemAction(faces::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
-                   shared::PendingSelections& pending)
+                   shared::PendingSelections& pending, host::WebAppLink web_app)
         : DrawnKey("pull-item draw"),
           caches_(caches),
           icons_(icons),
           equipped_(equipped),
-          pending_(pending) {}
+          pending_(pending),
+          web_app_(std::move(web_app)) {}
 
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -59,6 +63,7 @@ private:
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     shared::PendingSelections& pending_;
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

@@ -19,11 +19,11 @@ boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<Rando
     return s;
 }
 
-boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink link) {
+boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink) {
     auto settings = json::try_value_to<RandomizeSettings>(event.settings());
     const auto weapons_only = settings ? settings->weapons_only : std::nullopt;
     const json::object arguments{{"weaponsOnly", parse::or_null(weapons_only)}};
-    link.send_to_companion(vorn::build_request("randomize", json::serialize(arguments)));
+    web_app_.send(vorn::build_request("randomize", json::serialize(arguments)));
     co_return;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/key_action.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::actions {
 
@@ -24,12 +25,18 @@ class RandomizeAction final : public host::KeyAction {
 public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.randomize";
 
+    // The requests go to `web_app`.
+    explicit RandomizeAction(host::WebAppLink web_app) : web_app_(std::move(web_app)) {}
+
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
     // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
     // Shows OK.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
+
+private:
+    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

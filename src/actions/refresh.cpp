@@ -4,8 +4,8 @@
 
 namespace plugin::actions {
 
-boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent, host::HostLink link) {
-    link.send_to_companion(vorn::build_request("refresh"));
+boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent, host::HostLink) {
+    web_app_.send(vorn::build_request("refresh"));
     co_return;
 }
 

@@ -95,7 +95,7 @@ std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json:
                                                  const host::HostLink& host) const {
     const auto read = parse::read_record<VaultSettings>(settings);
     if (!read) return nullptr;
-    const auto vault = host.global_member_as<Vault>("vault");
+    const auto vault = host.global().member_as<Vault>("vault");
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;

@@ -5,15 +5,20 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
+#include <chrono>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace plugin::async {
 
-// A gate that starts closed and opens once, for good. Coroutines wait for it from any thread;
-// opening resumes every waiter, and later waits complete at once.
+// A gate that starts closed and opens once, for good. Coroutines wait for it from any thread,
+// for good or for a while; opening resumes every waiter, and later waits complete at once.
 class AsyncLatch {
 public:
     AsyncLatch() = default;
@@ -27,6 +32,7 @@ public:
             if (open_) return;
             open_ = true;
             waiting.swap(waiters_);
+            for (const auto& signal : timed_) signal->try_send(boost::system::error_code{});
         }
         for (auto& w : waiting) resume(std::move(w));
     }
@@ -53,6 +59,9 @@ public:
             boost::asio::use_awaitable);
     }
 
+    // True once the latch is open (at once if it is); false when `patience` passes first.
+    boost::asio::awaitable<bool> wait_for(std::chrono::steady_clock::duration patience);
+
 private:
     using Handler = boost::asio::any_completion_handler<void()>;
     struct Waiter {
@@ -60,11 +69,14 @@ private:
         Handler handler;
     };
 
+    using Signal = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
     static void resume(Waiter w) { boost::asio::post(w.executor, std::move(w.handler)); }
 
     mutable std::mutex mutex_;
-    std::vector<Waiter> waiters_;
-    bool open_ = false;
+    std::vector<Waiter> waiters_;               // mutex_
+    std::list<std::shared_ptr<Signal>> timed_;  // mutex_: the waits with a deadline
+    bool open_ = false;                         // mutex_
 };
 
 }  // namespace plugin::async

@@ -39,9 +39,8 @@ boost::json::object link_state_payload(const CompanionLink& link, async::Clock::
 // link_state_interval a page (PageSchedule). A message waiting for its interval is made when it
 // is sent, from the state then, by a task started on the executor of the call that needed it.
 // Each page's message is queued under its context, so at most one waits unsent per page;
-// nothing goes to the global settings. Any thread.
-//
-// Lock order: its mutex is taken alone, the command queue's inside it.
+// nothing goes to the global settings. Any thread; one in each WebAppLink. Locks:
+// docs/ARCHITECTURE.md, "Locks and their order".
 class CompanionStatus : public std::enable_shared_from_this<CompanionStatus> {
 public:
     CompanionStatus(std::shared_ptr<CommandQueue> commands,

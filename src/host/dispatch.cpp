@@ -23,14 +23,16 @@ boost::asio::awaitable<void> watch_long_press(const HostEvent& event, const Host
                                               KeyAction& action, float timeout) {
     const DispatchLink state(link);
     const Clock& clock = state.clock();
+    KeyPresses& presses = state.presses();
     auto next_tick = clock.now();
     for (;;) {
         co_await clock.sleep_until(next_tick);
         next_tick += long_press_tick;
-        auto guard = co_await state.lock_presses();
-        if (state.released_since(event.context, event.sequence)) co_return;
-        if (elapsed_ms(event.arrived, clock.now()) >= timeout) {
-            if (state.fire_long_press(event.context, event.sequence)) {
+        auto guard = co_await presses.lock();
+        if (presses.released_since(event.context, event.sequence)) co_return;
+        const auto now = clock.now();
+        if (elapsed_ms(event.arrived, now) >= timeout) {
+            if (presses.fire_long_press(event.context, event.sequence, now)) {
                 co_await action.long_press(event, timeout, link);
             }
             co_return;
@@ -53,7 +55,7 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
     {
         // A long press that runs holds the press lock: key_up comes after it.
-        auto guard = co_await DispatchLink(link).lock_presses();
+        auto guard = co_await DispatchLink(link).presses().lock();
     }
     if (event.ends_long_press) co_return;
     if (KeyAction* action = registry.find(event.action)) {
@@ -64,9 +66,9 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
 boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
                                                 const ActionRegistry& registry) {
     const DispatchLink state(link);
-    auto guard = co_await state.lock_contexts();
-    state.take_settings(event);
-    state.add_visible(event.action, event.context);
+    auto guard = co_await state.keys().lock();
+    state.settings().take(event);
+    state.keys().add(guard, event.action, event.context);
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_appear(std::move(event), link);
     }
@@ -75,8 +77,8 @@ boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
 boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink link,
                                                    const ActionRegistry& registry) {
     const DispatchLink state(link);
-    auto guard = co_await state.lock_contexts();
-    state.remove_visible(event.action, event.context);
+    auto guard = co_await state.keys().lock();
+    state.keys().remove(guard, event.action, event.context);
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_disappear(std::move(event), link);
     }
@@ -84,7 +86,7 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
 
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
-    DispatchLink(link).merge_arrived_global_settings(event);
+    DispatchLink(link).global().merge_arrived(event);
     // The drawing actions only ask for their keys' draws here: the echoes that come while a kind
     // draws give each of its keys at most one more draw (async::KeyDraws).
     for (const auto& action : registry.all()) {
@@ -100,11 +102,11 @@ boost::asio::awaitable<void> broadcast(const ActionRegistry& registry, Op op) {
 
 }  // namespace
 
-boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
+boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebAppLink web_app,
                                           const ActionRegistry& registry) {
     switch (event.kind) {
         case EventKind::did_receive_settings: {
-            DispatchLink(link).take_settings(event);
+            DispatchLink(link).settings().take(event);
             if (KeyAction* a = registry.find(event.action)) {
                 co_await a->did_receive_settings(std::move(event), link);
             }
@@ -163,12 +165,12 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link,
             break;
         case EventKind::property_inspector_did_appear:
             if (action->uses_web_app()) {
-                co_await DispatchLink(link).link_page_appeared(event.action, event.context);
+                co_await web_app.page_appeared(event.action, event.context);
             }
             co_await action->property_inspector_did_appear(std::move(event), link);
             break;
         case EventKind::property_inspector_did_disappear:
-            DispatchLink(link).link_page_disappeared(event.context);
+            web_app.page_disappeared(event.context);
             co_await action->property_inspector_did_disappear(std::move(event), link);
             break;
         case EventKind::send_to_plugin:

@@ -74,7 +74,7 @@ constexpr std::size_t kept_buffer = 1024 * 1024;
 
 // Reads frames and starts one event task per decoded event; returns at the end of the stream.
 // A message longer than host_frame_limit is read in pieces and dropped, never held whole.
-asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
+asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link, host::WebAppLink web_app,
                                   const host::ActionRegistry& registry,
                                   asio::any_io_executor event_executor) {
     const host::DispatchLink arrivals(link);
@@ -116,10 +116,10 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link,
                 arrivals.stamp_arrival(*event);
                 // Echoes that arrive while the one before waits for its task fold into it.
                 const bool folded = event->kind == host::EventKind::did_receive_global_settings &&
-                                    arrivals.fold_global_settings(*event);
+                                    arrivals.global().fold(*event);
                 if (!folded) {
                     asio::co_spawn(event_executor,
-                                   host::handle_event(std::move(*event), link, registry),
+                                   host::handle_event(std::move(*event), link, web_app, registry),
                                    async::report_failure("event task"));
                 }
             }
@@ -143,14 +143,16 @@ asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueu
 }  // namespace
 
 asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
+                                          host::WebAppLink web_app,
                                           std::shared_ptr<host::CommandQueue> commands,
                                           const host::ActionRegistry& registry,
                                           asio::any_io_executor event_executor) {
     using namespace asio::experimental::awaitable_operators;
     // The host's own frame limit does not apply: read_events bounds what it holds itself.
     socket.read_message_max(0);
-    auto ended = co_await (read_events(socket, link, registry, std::move(event_executor)) ||
-                           write_commands(socket, *commands));
+    auto ended = co_await (
+        read_events(socket, link, std::move(web_app), registry, std::move(event_executor)) ||
+        write_commands(socket, *commands));
     auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
     if (cancelled != asio::cancellation_type::none) {
         commands->close();

@@ -9,8 +9,9 @@
 #include <optional>
 
 #include "host/action_registry.hpp"
-#include "host/companion_queue.hpp"
+#include "host/command_queue.hpp"
 #include "host/host_link.hpp"
+#include "host/web_app_link.hpp"
 
 namespace plugin::app {
 
@@ -21,12 +22,13 @@ using HostSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 boost::asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port);
 
 // Runs the open host connection: the writer sends `commands` in order, the reader stamps each
-// decoded event and starts one task for it on `event_executor`. Returns when either side ends,
-// after printing "done", "no error" or "error: ..." on standard output: true for a normal end
-// (also when cancelled), after which `commands` drops later commands quietly; false when writing
-// failed, after which a later command stops the process with "Cannot send message". A failed
-// read stops the process with "read error".
+// decoded event and starts one task for it on `event_executor` (handle_event, with `web_app`).
+// Returns when either side ends, after printing "done", "no error" or "error: ..." on standard
+// output: true for a normal end (also when cancelled), after which `commands` drops later commands
+// quietly; false when writing failed, after which a later command stops the process with "Cannot
+// send message". A failed read stops the process with "read error".
 boost::asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
+                                                 host::WebAppLink web_app,
                                                  std::shared_ptr<host::CommandQueue> commands,
                                                  const host::ActionRegistry& registry,
                                                  boost::asio::any_io_executor event_executor);

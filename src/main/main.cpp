@@ -17,10 +17,9 @@
 #include "files/fatal.hpp"
 #include "files/log_file.hpp"
 #include "files/write_line.hpp"
-#include "host/companion_queue.hpp"
 #include "main/host_args.hpp"
 #include "main/run_plugin.hpp"
-#include "net/icon_url.hpp"
+#include "main/run_settings.hpp"
 #include "platform/arguments.hpp"
 #include "platform/end_process.hpp"
 #include "platform/process_setup.hpp"
@@ -60,24 +59,25 @@ int main(int argc, char** argv) {
         files::fatal("Failed building the Runtime");
     }
 
-    auto companion = std::make_shared<host::CompanionQueue>(io->get_executor());
+    // Read once: whoever uses one of them is handed it.
+    app::RunSettings settings = app::read_run_settings();
     // Never destroyed: worker threads may still use them while the process exits.
     static auto* const state = new shared::PluginState();
     static const auto* const clock = new async::SteadyClock();
     static auto* const caches =
-        new actions::KeyCaches(net::configured_icon_host(), "cache", *clock);
-    const host::ActionRegistry registry = actions::make_action_registry(*state, *caches);
+        new actions::KeyCaches(std::move(settings.icon_host), "cache", *clock);
 
     const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
     const std::vector<std::string_view> argument_views(arguments.begin(), arguments.end());
     auto parsed = app::parse_host_args(argument_views);
     if (!parsed.args) files::fatal(parsed.error);
 
-    const app::HostSide host_side =
-        app::make_host_side(*parsed.args, companion, io->get_executor());
+    const app::HostSide host_side = app::make_host_side(*parsed.args, io->get_executor());
+    const host::ActionRegistry registry =
+        actions::make_action_registry(*state, *caches, host_side.web_app, settings.app);
     int status = 0;
-    auto main_task = app::run_plugin(parsed.args->port, registry, *state, host_side, companion,
-                                     io->get_executor());
+    auto main_task = app::run_plugin(parsed.args->port, registry, *state, host_side,
+                                     std::move(settings.server), io->get_executor());
     asio::co_spawn(
         asio::make_strand(*io), std::move(main_task), [&](std::exception_ptr e, int ended) {
             status = ended;

@@ -12,20 +12,19 @@
 namespace plugin::app {
 namespace asio = boost::asio;
 
-HostSide make_host_side(const HostArgs& args, std::shared_ptr<host::CompanionQueue> companion,
-                        asio::any_io_executor event_executor) {
-    auto commands = std::make_shared<host::CommandQueue>(std::move(event_executor));
+HostSide make_host_side(const HostArgs& args, asio::any_io_executor event_executor) {
+    auto commands = std::make_shared<host::CommandQueue>(event_executor);
     commands->push(host::commands::registration(args.register_event, args.plugin_uuid));
     commands->push(host::commands::get_global_settings(args.plugin_uuid));
-    host::HostLink link(args.plugin_uuid, commands, std::move(companion),
-                        std::make_shared<async::SteadyClock>());
-    return HostSide{std::move(commands), std::move(link)};
+    auto clock = std::make_shared<async::SteadyClock>();
+    host::HostLink link(args.plugin_uuid, commands, clock);
+    host::WebAppLink web_app(std::move(event_executor), commands, std::move(clock));
+    return HostSide{std::move(commands), std::move(link), std::move(web_app)};
 }
 
 asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& registry,
                                 shared::PluginState& state, HostSide side,
-                                std::shared_ptr<host::CompanionQueue> companion,
-                                asio::any_io_executor event_executor) {
+                                server::ServerConfig server, asio::any_io_executor pool) {
     auto socket = co_await connect_to_host(port);
     if (!socket) files::fatal("cannot connect");
 
@@ -34,8 +33,8 @@ asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& r
     // program holds it waits for).
     using namespace asio::experimental::awaitable_operators;
     auto ended = co_await (
-        run_host_connection(*socket, side.link, side.commands, registry, event_executor) ||
-        server::start_server(side.link, std::move(companion), state));
+        run_host_connection(*socket, side.link, side.web_app, side.commands, registry, pool) ||
+        server::run_server(side.link, side.web_app, std::move(server), state, pool));
     co_return ended.index() == 0 && !std::get<0>(ended) ? 1 : 0;
 }
 

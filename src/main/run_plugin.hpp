@@ -7,35 +7,38 @@
 
 #include "host/action_registry.hpp"
 #include "host/command_queue.hpp"
-#include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
+#include "host/web_app_link.hpp"
 #include "main/host_args.hpp"
+#include "server/server_config.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::app {
 
 // The plugin's side of the host connection: the command queue, with the registration and the
-// request for the stored global settings queued first, before any task can queue a command, and
-// the link that the actions and the companion server write through. The process holds it until
-// it ends: tasks abandoned at the end may still wait on the link.
+// request for the stored global settings queued first, before any task can queue a command; the
+// link that the actions and the companion server write through; and the link to the web app,
+// whose settings pages' messages go to the same queue. The process holds it until it ends: tasks
+// abandoned at the end may still wait on the links.
 struct HostSide {
     std::shared_ptr<host::CommandQueue> commands;
     host::HostLink link;
+    host::WebAppLink web_app;
 };
 
-// Makes the host side for `args`; its commands are sent on `event_executor`.
-HostSide make_host_side(const HostArgs& args, std::shared_ptr<host::CompanionQueue> companion,
-                        boost::asio::any_io_executor event_executor);
+// Makes the host side for `args`; its commands are sent, and the web app's requests taken, on
+// `event_executor`.
+HostSide make_host_side(const HostArgs& args, boost::asio::any_io_executor event_executor);
 
 // The main task: connects to the host on `port` ("cannot connect" stops the process), and runs
-// the host connection of `side` beside the companion server, returning when either ends: the
-// process's exit status, 1 when writing to the host failed and 0 otherwise. Event tasks run on
-// `event_executor`; the calling coroutine's executor must be a strand, since it owns the host
-// socket. The companion server serves `state`, the state the registry's actions were made with;
-// it outlives the call.
+// the host connection of `side` beside the companion server (with `server`, the run's settings),
+// returning when either ends: the process's exit status, 1 when writing to the host failed and 0
+// otherwise. Event tasks and web-app connections run on `pool`; the calling coroutine's executor
+// must be a strand, since it owns the host socket. The companion server serves `state`, the state
+// the registry's actions were made with; it outlives the call.
 boost::asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& registry,
                                        shared::PluginState& state, HostSide side,
-                                       std::shared_ptr<host::CompanionQueue> companion,
-                                       boost::asio::any_io_executor event_executor);
+                                       server::ServerConfig server,
+                                       boost::asio::any_io_executor pool);
 
 }  // namespace plugin::app

@@ -1,15 +1,12 @@
 #include "net/icon_url.hpp"
 
-#include "platform/environment.hpp"
-
 #ifndef VORN_ICON_HOST_BUILD
 #error "VORN_ICON_HOST_BUILD must be defined by the build (CMake cache variable VORN_ICON_HOST)"
 #endif
 
 namespace plugin::net {
 
-std::string configured_icon_host() {
-    const auto configured = platform::environment_value("VORN_ICON_HOST");
+std::string configured_icon_host(const std::optional<std::string>& configured) {
     return choose_icon_host_base(configured ? configured->c_str() : nullptr, VORN_ICON_HOST_BUILD);
 }
 

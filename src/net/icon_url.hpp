@@ -7,9 +7,9 @@
 namespace plugin::net {
 
 // `IconHostBase`: scheme and host of the game's web host ("https://" and a host name, no
-// trailing slash), as the run is set up: the environment variable VORN_ICON_HOST when set and not
-// empty, else the build's value. Read at each call; the plugin reads it once, at start.
-std::string configured_icon_host();
+// trailing slash), as the run is set up: `configured` (VORN_ICON_HOST in the run's settings) when
+// given and not empty, else the build's value.
+std::string configured_icon_host(const std::optional<std::string>& configured);
 
 // The choice `configured_icon_host` makes, given the environment's value (null when unset) and
 // the build's value.

@@ -24,11 +24,6 @@ constexpr const char* platform_opener = "/usr/bin/open";
 constexpr const char* platform_opener = "xdg-open";
 #endif
 
-std::string opener_program() {
-    const char* configured = std::getenv("VORN_OPEN_COMMAND");
-    return configured && *configured ? std::string(configured) : std::string(platform_opener);
-}
-
 // Waits for the child in a thread of its own, so that no zombie stays and nothing else of the
 // process (a SIGCHLD handler, another waitpid) is involved.
 void reap_later(pid_t child) {
@@ -96,8 +91,8 @@ int prepare(Attributes& attributes, FileActions& files) {
 
 }  // namespace
 
-std::optional<std::string> open_url(std::string_view url) {
-    std::string program = opener_program();
+std::optional<std::string> open_url(std::string_view url, const std::string& opener) {
+    std::string program = opener.empty() ? std::string(platform_opener) : opener;
     std::string argument(url);
     char* argv[] = {program.data(), argument.data(), nullptr};
 

@@ -40,25 +40,24 @@ std::string describe(std::string_view program, DWORD error) {
 
 }  // namespace
 
-std::optional<std::string> open_url(std::string_view url) {
-    // Read wide: a program under a folder named outside the ANSI code page is still found.
-    const wchar_t* configured = _wgetenv(L"VORN_OPEN_COMMAND");
-    if (!configured || !*configured) {
+std::optional<std::string> open_url(std::string_view url, const std::string& opener) {
+    if (opener.empty()) {
         // The shell's handler for the address's scheme: the default browser.
         const auto result = reinterpret_cast<INT_PTR>(
             ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         if (result <= 32) return describe("ShellExecuteW", GetLastError());
         return std::nullopt;
     }
-    // Found as the command line's first word: a name on the PATH or a path.
-    std::wstring command_line = quoted(configured) + L" " + quoted(widen(url));
+    // Found as the command line's first word: a name on the PATH or a path. Started wide, so
+    // that a program under a folder named outside the ANSI code page is still found.
+    std::wstring command_line = quoted(widen(opener)) + L" " + quoted(widen(url));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // No handle inherited; a console program gets no console window of its own.
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                         nullptr, nullptr, &startup, &process)) {
-        return describe(narrow(configured), GetLastError());
+        return describe(opener, GetLastError());
     }
     // Not waited for: the handles are closed and the child runs on.
     CloseHandle(process.hThread);

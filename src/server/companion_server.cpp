@@ -4,7 +4,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -16,7 +15,6 @@
 #include "platform/listen_socket.hpp"
 #include "server/broadcast.hpp"
 #include "server/http_session.hpp"
-#include "server/settings_gate.hpp"
 
 namespace plugin::server {
 namespace asio = boost::asio;
@@ -24,11 +22,6 @@ namespace beast = boost::beast;
 using asio::ip::tcp;
 
 namespace {
-
-asio::awaitable<void> open_when_loaded(host::HostLink link, std::shared_ptr<SettingsGate> gate) {
-    co_await link.global_settings_loaded();
-    gate->open();
-}
 
 // Opens `acceptor` listening on `endpoint`; the error when it cannot, the acceptor closed again.
 beast::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
@@ -44,21 +37,10 @@ beast::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
     return ec;
 }
 
-// Connections get strands of their own on the thread pool, not on the strand that may run the
-// caller (the main task runs on one).
-asio::any_io_executor pool_of(const asio::any_io_executor& ex) {
-    if (auto* s = ex.target<asio::strand<asio::io_context::executor_type>>()) {
-        return s->get_inner_executor();
-    }
-    if (auto* s = ex.target<asio::strand<asio::any_io_executor>>()) return s->get_inner_executor();
-    return ex;
-}
-
 }  // namespace
 
-asio::awaitable<void> run_server(host::HostLink link,
-                                 std::shared_ptr<host::CompanionQueue> requests,
-                                 ServerConfig config, shared::PluginState& state) {
+asio::awaitable<void> run_server(host::HostLink link, host::WebAppLink web_app, ServerConfig config,
+                                 shared::PluginState& state, asio::any_io_executor pool) {
     const auto ex = co_await asio::this_coro::executor;
     const std::string address = "127.0.0.1:" + config.port_text;
     if (!config.port) {
@@ -76,7 +58,7 @@ asio::awaitable<void> run_server(host::HostLink link,
         if (!taken) {
             files::write_line(STDERR_FILENO, "error binding to " + address + ": " + ec.message());
             taken = true;
-            co_await link.web_app_port_taken(*config.port);
+            co_await web_app.port_taken(*config.port);
         }
         asio::steady_timer pause(ex, config.bind_retry);
         auto [wec] = co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
@@ -84,19 +66,16 @@ asio::awaitable<void> run_server(host::HostLink link,
     }
     if (taken) {
         files::write_line(STDERR_FILENO, "listening on " + address + " now");
-        co_await link.web_app_port_taken(std::nullopt);
+        co_await web_app.port_taken(std::nullopt);
     }
 
-    const auto pool = pool_of(ex);
+    // Connections get strands of their own on the pool, not on the strand that runs this.
     auto registry = std::make_shared<ClientRegistry>();
-    asio::co_spawn(asio::make_strand(pool), broadcast_requests(std::move(requests), registry),
+    asio::co_spawn(asio::make_strand(pool), broadcast_requests(web_app, registry),
                    async::report_failure("companion broadcast"));
-    auto settings_loaded = std::make_shared<SettingsGate>();
-    asio::co_spawn(pool, open_when_loaded(link, settings_loaded),
-                   async::report_failure("companion settings wait"));
     auto listener = std::make_shared<const Listener>(
-        Listener{std::move(link), registry, &state, *config.port, std::move(config.allowed_origins),
-                 std::move(settings_loaded), config.settings_wait});
+        Listener{std::move(link), std::move(web_app), registry, &state, *config.port,
+                 std::move(config.allowed_origins), config.settings_wait});
 
     for (;;) {
         auto [aec, socket] = co_await acceptor.async_accept(asio::make_strand(pool),
@@ -113,12 +92,6 @@ asio::awaitable<void> run_server(host::HostLink link,
         asio::co_spawn(strand, serve_http(beast::tcp_stream(std::move(socket)), listener),
                        async::report_failure("companion connection"));
     }
-}
-
-asio::awaitable<void> start_server(host::HostLink link,
-                                   std::shared_ptr<host::CompanionQueue> requests,
-                                   shared::PluginState& state) {
-    co_await run_server(std::move(link), std::move(requests), config_from_environment(), state);
 }
 
 }  // namespace plugin::server

@@ -4,7 +4,8 @@ namespace plugin::server {
 
 template boost::asio::awaitable<void> serve_connection(WebSocket, std::string,
                                                        std::shared_ptr<ClientRegistry>,
-                                                       host::HostLink, shared::PluginState&);
+                                                       host::HostLink, host::WebAppLink,
+                                                       shared::PluginState&);
 template boost::asio::awaitable<void> forward_frames(FrameQueue&, WebSocket&, const bool&);
 
 }  // namespace plugin::server

@@ -50,7 +50,7 @@ boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Strea
     co_await ctx.registry->remove(ctx.connection);
     stopped = true;
     frames.close();
-    co_await ctx.link.web_app_disconnected();
+    co_await ctx.web_app.disconnected();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -95,21 +95,20 @@ template <class Stream>
 boost::asio::awaitable<void> serve_connection(boost::beast::websocket::stream<Stream> socket,
                                               std::string client_id,
                                               std::shared_ptr<ClientRegistry> registry,
-                                              host::HostLink link, shared::PluginState& state) {
+                                              host::HostLink link, host::WebAppLink web_app,
+                                              shared::PluginState& state) {
     namespace asio = boost::asio;
     using namespace asio::experimental::awaitable_operators;
 
-    // Before the host's stored document is merged, "tokens" is not known yet: a lookup would
-    // miss the client's pairing and publishing "missing" would write a partial document.
-    co_await link.global_settings_loaded();
     auto token = stored_token(link, client_id);
     if (!token) co_await publish_unpaired(client_id, link, state);
 
     auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
     CompanionClient client{std::move(token), frames};
     const auto connection = co_await registry->insert(client_id, std::move(client));
-    co_await link.web_app_connected();
-    ConnectionContext ctx{std::move(client_id), connection, std::move(link), registry, &state};
+    co_await web_app.connected();
+    ConnectionContext ctx{std::move(client_id), connection, std::move(link),
+                          std::move(web_app),   registry,   &state};
 
     socket.text(true);
     bool stopped = false;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/host_link.hpp"
+#include "host/web_app_link.hpp"
 #include "server/client_registry.hpp"
-#include "server/settings_gate.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::server {
@@ -18,11 +18,12 @@ namespace plugin::server {
 // What every connection of one server shares.
 struct Listener {
     host::HostLink link;
+    host::WebAppLink web_app;
     std::shared_ptr<ClientRegistry> registry;
     shared::PluginState* state;
     std::uint16_t port;
     std::vector<std::string> allowed_origins;
-    std::shared_ptr<SettingsGate> settings_loaded;
+    // How long an upgraded connection waits for the host's stored global settings.
     std::chrono::steady_clock::duration settings_wait;
 };
 

@@ -85,16 +85,18 @@ boost::asio::awaitable<void> serve_http(Stream stream, std::shared_ptr<const Lis
     ws.read_message_max(max_message_size);
     auto [aec] = co_await ws.async_accept(request, asio::as_tuple(asio::use_awaitable));
     if (aec) co_return;
-    // Serving starts with the token lookup in the host's stored document. Should the host never
-    // send it, the connection does not wait for good.
-    const bool loaded = co_await listener->settings_loaded->wait(listener->settings_wait);
+    // Serving starts with the token lookup in the host's stored document: before it is merged,
+    // "tokens" is not known yet, a lookup would miss the client's pairing and publishing
+    // "missing" would write a partial document. Should the host never send it, the connection
+    // does not wait for good.
+    const bool loaded = co_await listener->link.global().loaded_within(listener->settings_wait);
     if (!loaded) {
         co_await ws.async_close(websocket::close_code::try_again_later,
                                 asio::as_tuple(asio::use_awaitable));
         co_return;
     }
     co_await serve_connection(std::move(ws), std::move(client_id), listener->registry,
-                              listener->link, *listener->state);
+                              listener->link, listener->web_app, *listener->state);
 }
 
 }  // namespace plugin::server

@@ -46,7 +46,7 @@ Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::HostLink link,
-                                           shared::PluginState& state) {
+                                           host::WebAppLink web_app, shared::PluginState& state) {
     if (const json::value* list = message.data.if_contains("equippedItems")) {
         if (auto ids = text_set(*list)) {
             auto items = co_await state.equipped_items.lock();
@@ -54,7 +54,7 @@ boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::Ho
         }
     }
     co_await link.set_global_settings(stored_members(std::move(message.data)));
-    co_await link.web_app_updated();
+    co_await web_app.updated();
 }
 
 boost::asio::awaitable<void> handle_item_update(vorn::ItemUpdate message, host::HostLink link,
@@ -63,7 +63,7 @@ boost::asio::awaitable<void> handle_item_update(vorn::ItemUpdate message, host::
     // The settings are read once the lock is held and written back before anything can wait:
     // read before the lock, a pick stored meanwhile would be overwritten with the older item.
     auto items = co_await state.equipped_items.lock();
-    auto settings = link.settings_of<shared::PullItemSettings>(update.context);
+    auto settings = link.settings().read<shared::PullItemSettings>(update.context);
     if (!settings || !settings->item) co_return;
     settings->element = update.element;
     if (update.equipped) {
@@ -96,7 +96,7 @@ boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, Conne
     return std::visit(
         Overloaded{
             [&](vorn::UpdateMessage& update) {
-                return handle_update(std::move(update), ctx.link, state);
+                return handle_update(std::move(update), ctx.link, ctx.web_app, state);
             },
             [&](vorn::ItemUpdate& item_update) {
                 return handle_item_update(std::move(item_update), ctx.link, state);

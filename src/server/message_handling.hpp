@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host_link.hpp"
+#include "host/web_app_link.hpp"
 #include "server/client_registry.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/messages.hpp"
@@ -16,6 +17,7 @@ struct ConnectionContext {
     std::string client_id;
     ClientRegistry::ConnectionId connection = 0;
     host::HostLink link;
+    host::WebAppLink web_app;
     std::shared_ptr<ClientRegistry> registry;
     shared::PluginState* state = nullptr;
 };
@@ -26,9 +28,9 @@ boost::asio::awaitable<void> handle_message(vorn::FromVornMessage message, Conne
 // vorn:update: refills EquippedItems from "equippedItems" when it is an array of texts (else
 // leaves it alone), then stores every member of "data" in the global settings as it came, except
 // "tokens" and "missing": those belong to pairing and an update never writes them. The settings
-// pages then show the update's time.
+// pages then show the update's time (`web_app`).
 boost::asio::awaitable<void> handle_update(vorn::UpdateMessage message, host::HostLink link,
-                                           shared::PluginState& state);
+                                           host::WebAppLink web_app, shared::PluginState& state);
 
 // vorn:item-update: under the EquippedItems lock, reads the key's settings, sets their
 // "element", adds their item to EquippedItems or removes it, and writes the settings back with

@@ -10,7 +10,7 @@ namespace plugin::server {
 namespace json = boost::json;
 
 std::optional<std::string> stored_token(const host::HostLink& link, const std::string& client_id) {
-    return link.global_text("tokens", client_id);
+    return link.global().text("tokens", client_id);
 }
 
 boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostLink link,
@@ -30,7 +30,7 @@ boost::asio::awaitable<void> publish_unpaired(std::string client_id, host::HostL
 boost::asio::awaitable<void> confirm_pairing(ConnectionContext ctx, std::string token) {
     auto pairing = co_await ctx.state->pairing_lock.lock();
     // Only "tokens" is copied: it is written back whole, with this client's entry.
-    const auto kept = ctx.link.global_member("tokens");
+    const auto kept = ctx.link.global().member("tokens");
     auto tokens = kept ? shared::pairing_tokens(*kept) : std::map<std::string, std::string>{};
     tokens[ctx.client_id] = token;
     co_await ctx.registry->set_token(ctx.connection, std::move(token));

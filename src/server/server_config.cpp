@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "parse/decimal.hpp"
-#include "platform/environment.hpp"
-#include "vorn/app_addresses.hpp"
 
 namespace plugin::server {
 
@@ -48,18 +46,19 @@ std::optional<std::string> origin_of(std::string_view url) {
     return origin;
 }
 
-ServerConfig config_from_environment() {
+ServerConfig server_config(std::optional<std::string> port, std::optional<std::string> retry_ms,
+                           const vorn::AppAddresses& app) {
     ServerConfig config;
-    if (auto port = platform::environment_value("VORN_COMPANION_PORT")) {
+    if (port) {
         config.port_text = std::move(*port);
         config.port = parse_port(config.port_text);
     }
-    if (auto retry = platform::environment_value("VORN_COMPANION_RETRY_MS")) {
-        if (auto ms = parse::parse_decimal(*retry, 1, 3'600'000, parse::Sign::refused)) {
+    if (retry_ms) {
+        if (auto ms = parse::parse_decimal(*retry_ms, 1, 3'600'000, parse::Sign::refused)) {
             config.bind_retry = std::chrono::milliseconds(*ms);
         }
     }
-    for (const std::string& url : {vorn::app_url(), vorn::app_beta_url()}) {
+    for (const std::string& url : {app.regular, app.beta}) {
         if (auto origin = origin_of(url)) config.allowed_origins.push_back(std::move(*origin));
     }
     return config;

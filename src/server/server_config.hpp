@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vorn/app_addresses.hpp"
+
 namespace plugin::server {
 
 // Port of the companion server unless VORN_COMPANION_PORT says otherwise.
@@ -33,10 +35,11 @@ struct ServerConfig {
     std::chrono::steady_clock::duration bind_retry = default_bind_retry;
 };
 
-// Reads VORN_COMPANION_PORT, VORN_COMPANION_RETRY_MS (milliseconds, 1 to 3,600,000; another
-// value keeps the default), VORN_APP_URL and VORN_APP_BETA_URL from the environment, each falling
-// back to its build value. Called once, when the server starts.
-ServerConfig config_from_environment();
+// The server's settings of a run given `port` (VORN_COMPANION_PORT), `retry_ms`
+// (VORN_COMPANION_RETRY_MS: milliseconds, 1 to 3,600,000; another value keeps the default) and the
+// web app's addresses, whose origins are let in; none given keeps the default.
+ServerConfig server_config(std::optional<std::string> port, std::optional<std::string> retry_ms,
+                           const vorn::AppAddresses& app);
 
 // A decimal port number from 1 to 65535 and nothing else.
 std::optional<std::uint16_t> parse_port(std::string_view text);

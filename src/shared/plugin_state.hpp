@@ -8,11 +8,8 @@
 #include "async/async_rw_lock.hpp"
 #include "shared/recent_ids.hpp"
 
-// The in-memory tables of the plugin state, shared by the companion server and the keys.
-//
-// Lock order: a task holds at most one table lock at a time, and never one together with the
-// companion server's client registry lock. The pairing lock may be held while the registry lock
-// is taken and across set_global_settings; no table lock is held across set_global_settings.
+// The in-memory tables of the plugin state, shared by the companion server and the keys. Locks:
+// docs/ARCHITECTURE.md, "Locks and their order".
 namespace plugin::shared {
 
 // A table behind its own first-in first-out asynchronous lock, taken exclusively. The lock is bound

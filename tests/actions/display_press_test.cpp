@@ -17,8 +17,8 @@
 #include "actions/postmaster.hpp"
 #include "actions/vault.hpp"
 #include "async/report_failure.hpp"
-#include "host/companion_queue.hpp"
 #include "host/host_link.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -32,13 +32,11 @@ struct Sent {
     std::vector<std::string> commands;
 };
 
-// Runs one handler of `action` for an event of `kind` on key "K" with `settings` and returns
-// what it queued.
-Sent press(host::KeyAction& action, host::EventKind kind, std::string_view settings) {
-    asio::io_context io;
-    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    auto companion = std::make_shared<host::CompanionQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands, companion, std::make_shared<test::ManualClock>()};
+// Runs one handler of `action` for an event of `kind` on key "K" with `settings` on `io` and
+// returns what it queued through `rig`.
+Sent press(asio::io_context& io, const test::LinkRig& rig, host::KeyAction& action,
+           host::EventKind kind, std::string_view settings) {
+    const host::HostLink& link = rig.link;
     host::HostEvent event;
     event.kind = kind;
     event.action = std::string(action.uuid());
@@ -53,6 +51,7 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
         failure = e;
         finished = true;
     });
+    io.restart();
     io.run();
     EXPECT_TRUE(finished) << "the handler never finished";
     if (failure) {
@@ -64,22 +63,21 @@ Sent press(host::KeyAction& action, host::EventKind kind, std::string_view setti
             ADD_FAILURE() << "the handler threw";
         }
     }
-    Sent sent;
-    while (auto r = companion->try_pop()) sent.requests.push_back(*r);
-    while (auto c = commands->try_pop()) sent.commands.push_back(*c);
-    return sent;
+    return Sent{rig.requests(), rig.sent()};
 }
 
 const std::string show_ok = R"({"event":"showOk","context":"K"})";
 
 TEST(DisplayPresses, SendExactlyTheirRequests) {
     test::ManualClock clock;
+    asio::io_context io;
+    const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
     actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
     actions::VaultAction vault(caches.drawing);
-    actions::PostmasterAction postmaster(caches.drawing);
-    actions::PowerAction power(caches.drawing);
+    actions::PostmasterAction postmaster(caches.drawing, rig.web_app);
+    actions::PowerAction power(caches.drawing, rig.web_app);
     actions::MetricsAction metrics(caches.drawing, caches.icons);
-    actions::FarmingModeAction farming;
+    actions::FarmingModeAction farming(rig.web_app);
     using host::EventKind;
     struct Case {
         host::KeyAction& action;
@@ -127,7 +125,7 @@ TEST(DisplayPresses, SendExactlyTheirRequests) {
         {metrics, EventKind::key_up, "{}", {}, {}},
     };
     for (const auto& c : cases) {
-        const auto sent = press(c.action, c.kind, c.settings);
+        const auto sent = press(io, rig, c.action, c.kind, c.settings);
         SCOPED_TRACE(std::string(c.action.uuid()) + " " + c.settings);
         EXPECT_EQ(sent.requests, c.requests);
         EXPECT_EQ(sent.commands, c.commands);

@@ -20,6 +20,7 @@
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -52,7 +53,7 @@ private:
                                                  const json::value& settings,
                                                  const host::HostLink& host) const override {
         ++steps[context].read;
-        const auto g = host.global_member("g");
+        const auto g = host.global().member("g");
         std::string face =
             json::serialize(settings.at("n")) + "/" + (g ? json::serialize(*g) : std::string("-"));
 
@@ -97,7 +98,8 @@ protected:
         return std::move(*event);
     }
     void start(host::HostEvent event) {
-        asio::co_spawn(io, host::handle_event(std::move(event), link, registry), rethrow);
+        asio::co_spawn(io, host::handle_event(std::move(event), link, rig.web_app, registry),
+                       rethrow);
         run();
     }
     void run() {
@@ -111,8 +113,8 @@ protected:
     // Takes the queued commands: the images sent, by key, in order.
     std::map<std::string, std::vector<std::string>> images() {
         std::map<std::string, std::vector<std::string>> out;
-        while (auto frame = commands->try_pop()) {
-            const auto command = json::parse(*frame);
+        for (const auto& frame : rig.sent()) {
+            const auto command = json::parse(frame);
             out[std::string(command.at("context").as_string())].emplace_back(
                 command.at("payload").at("image").as_string());
         }
@@ -132,10 +134,8 @@ protected:
 
     asio::io_context io;
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
-    std::shared_ptr<host::CommandQueue> commands =
-        std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands,
-                        std::make_shared<host::CompanionQueue>(io.get_executor()), clock};
+    test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
+    const host::HostLink& link = rig.link;
     std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock);
     host::ActionRegistry registry;
 };
@@ -146,7 +146,7 @@ TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
     // A's draw waits for its fetch; the appear handlers have returned all the same.
     std::vector<std::string> visible;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { visible = co_await link.visible_contexts("counted"); },
+        io, [&]() -> asio::awaitable<void> { visible = co_await link.keys().contexts("counted"); },
         rethrow);
     run();
     EXPECT_EQ(visible, (std::vector<std::string>{"A", "B", "C"}));
@@ -241,10 +241,8 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
         ~InFolder() { std::filesystem::current_path(before); }
     } in_folder;
     asio::io_context io;
-    auto commands = std::make_shared<host::CommandQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands,
-                        std::make_shared<host::CompanionQueue>(io.get_executor()),
-                        std::make_shared<test::ManualClock>()};
+    const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
+    const host::HostLink& link = rig.link;
     host::ActionRegistry registry;
     faces::DrawCaches drawing;
     registry.register_action(std::make_shared<actions::VaultAction>(drawing));
@@ -258,16 +256,16 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
         return std::move(*e);
     };
     auto handle = [&](host::HostEvent e) {
-        asio::co_spawn(io, host::handle_event(std::move(e), link, registry), rethrow);
+        asio::co_spawn(io, host::handle_event(std::move(e), link, rig.web_app, registry), rethrow);
         io.restart();
         io.run();
     };
     auto last_frame = [&] {
         std::optional<std::string> last;
-        while (auto frame = commands->try_pop()) last = std::move(frame);
+        while (auto frame = rig.commands->try_pop()) last = std::move(frame);
         return last;
     };
-    host::DispatchLink(link).merge_global_settings(
+    host::DispatchLink(link).global().merge(
         json::object{{"vault", {{"vault", 1}, {"glimmer", 2}, {"shards", 3}, {"brightDust", 4}}}});
     handle(event("willAppear", "vault"));
     auto older = event("didReceiveSettings", "glimmer");

@@ -14,6 +14,7 @@
 #include "async/report_failure.hpp"
 #include "host/dispatch_link.hpp"
 #include "shared/plugin_state.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "text/text_line.hpp"
@@ -30,18 +31,16 @@ namespace {
 // queues are read back as texts.
 struct Keys {
     asio::io_context io;
-    std::shared_ptr<host::CommandQueue> commands =
-        std::make_shared<host::CommandQueue>(io.get_executor());
-    std::shared_ptr<host::CompanionQueue> companion =
-        std::make_shared<host::CompanionQueue>(io.get_executor());
-    host::HostLink link{"PLUGIN", commands, companion, std::make_shared<test::ManualClock>()};
-    shared::PluginState state;
+    test::LinkRig rig{io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN"};
+    const host::HostLink& link = rig.link;
+    shared::PluginState& state = rig.state;
     test::ManualClock clock;
     test::TempDir folder;
     actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
     actions::PullItemAction pull_item{caches.drawing, caches.icons, state.equipped_items,
-                                      state.pending_selections};
-    actions::LoadoutAction loadout{caches.drawing, caches.icons, state.pending_selections};
+                                      state.pending_selections, rig.web_app};
+    actions::LoadoutAction loadout{caches.drawing, caches.icons, state.pending_selections,
+                                   rig.web_app};
 
     void run(asio::awaitable<void> task) {
         bool failed = false;
@@ -57,20 +56,12 @@ struct Keys {
     // settings cached first; then runs until its draw has ended.
     void deliver(host::KeyAction& action, HostEvent e) {
         host::DispatchLink(link).stamp_arrival(e);
-        host::DispatchLink(link).take_settings(e);
+        host::DispatchLink(link).settings().take(e);
         run(e.kind == EventKind::will_appear ? action.will_appear(e, link)
                                              : action.did_receive_settings(e, link));
     }
-    std::vector<std::string> host_frames() {
-        std::vector<std::string> out;
-        while (auto f = commands->try_pop()) out.push_back(*f);
-        return out;
-    }
-    std::vector<std::string> requests() {
-        std::vector<std::string> out;
-        while (auto f = companion->try_pop()) out.push_back(*f);
-        return out;
-    }
+    std::vector<std::string> host_frames() { return rig.sent(); }
+    std::vector<std::string> requests() { return rig.requests(); }
 };
 
 HostEvent event(EventKind kind, std::string action, std::string context, std::string payload) {
@@ -234,13 +225,14 @@ TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
 TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettings) {
     Keys k;
     k.run([](host::DispatchLink link) -> asio::awaitable<void> {
-        auto guard = co_await link.lock_contexts();
-        link.store_settings("A", json::parse(R"({"label":"no item"})"));
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "A");
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "B");  // no settings
-        link.store_settings("C", json::parse(R"({"item":5})"));
-        link.add_visible(std::string(actions::PullItemAction::action_uuid), "C");
-        link.add_visible("com.vorn.streamdeck.loadout", "D");
+        const std::string pull_item(actions::PullItemAction::action_uuid);
+        auto guard = co_await link.keys().lock();
+        link.settings().store("A", json::parse(R"({"label":"no item"})"));
+        link.keys().add(guard, pull_item, "A");
+        link.keys().add(guard, pull_item, "B");  // no settings
+        link.settings().store("C", json::parse(R"({"item":5})"));
+        link.keys().add(guard, pull_item, "C");
+        link.keys().add(guard, "com.vorn.streamdeck.loadout", "D");
     }(host::DispatchLink(k.link)));
     k.run(k.pull_item.did_receive_global_settings(
         event(EventKind::did_receive_global_settings, "", "", R"({"settings":{}})"), k.link));

@@ -154,6 +154,36 @@ TEST(AsyncLatch, ReleasesEveryWaiterOnceOpened) {
     EXPECT_EQ(passed, 3);
 }
 
+// A wait with a deadline ends at whichever comes first: true when the latch opens (at once when
+// it is open already), false when the deadline passes; one that gave up leaves nothing for the
+// opening to wake.
+TEST(AsyncLatch, AWaitWithADeadlineEndsAtTheOpeningOrAtTheDeadline) {
+    using namespace std::chrono_literals;
+    asio::io_context io;
+    AsyncLatch latch;
+    std::vector<bool> results;
+    auto waiter = [&](std::chrono::steady_clock::duration patience) -> asio::awaitable<void> {
+        results.push_back(co_await latch.wait_for(patience));
+    };
+    asio::co_spawn(io, waiter(1ms), rethrow);
+    io.run();
+    EXPECT_EQ(results, std::vector<bool>{false});
+
+    asio::co_spawn(io, waiter(1h), rethrow);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(results.size(), 1u) << "gave up before the deadline";
+    latch.open();
+    io.restart();
+    io.run();
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+
+    asio::co_spawn(io, waiter(0ms), rethrow);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(results, (std::vector<bool>{false, true, true}));
+}
+
 // The primitives under real threads: ThreadSanitizer runs these.
 TEST(AsyncPrimitivesThreaded, LockExcludesAcrossThreads) {
     asio::thread_pool pool(4);

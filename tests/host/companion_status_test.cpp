@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/page_schedule.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -110,12 +111,14 @@ TEST(PageSchedule, EachPageGetsAtMostOneMessageAnIntervalAndTheLastChangeAlwaysA
     }
 }
 
-// A status with a page open, its command queue drained by the test as the writer would.
+// The link's state (CompanionStatus) through the process's link to the web app, its command
+// queue drained by the test as the writer would.
 struct CompanionStatusTest : ::testing::Test {
     asio::io_context io;
-    std::shared_ptr<CommandQueue> queue = std::make_shared<CommandQueue>(io.get_executor());
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<CompanionStatus> status = std::make_shared<CompanionStatus>(queue, clock);
+    plugin::test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
+    CommandQueue& queue = *rig.commands;
+    const WebAppLink& status = rig.web_app;
 
     // Runs what is ready; the io_context has stopped each time it ran out of work.
     void poll() {
@@ -133,7 +136,7 @@ struct CompanionStatusTest : ::testing::Test {
     // The payloads sent so far that the test has not taken, by context.
     std::vector<std::pair<std::string, json::value>> sent() {
         std::vector<std::pair<std::string, json::value>> out;
-        while (auto frame = queue->try_pop()) {
+        while (auto frame = queue.try_pop()) {
             const json::object message = json::parse(*frame).as_object();
             EXPECT_EQ(message.at("event"), "sendToPropertyInspector");
             EXPECT_EQ(message.at("action"), "com.vorn.streamdeck.vault");
@@ -152,29 +155,29 @@ struct CompanionStatusTest : ::testing::Test {
 
 TEST_F(CompanionStatusTest, APortTakenByAnotherProgramIsShownUntilTheServerListens) {
     using Sent = std::vector<std::pair<std::string, json::value>>;
-    run(status->port_state(9120));
+    run(status.port_taken(9120));
     // A page that appears meanwhile hears of it at once, and again once the server listens.
-    run(status->page_appeared("com.vorn.streamdeck.vault", "K1"));
+    run(status.page_appeared("com.vorn.streamdeck.vault", "K1"));
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr, 9120)}}));
     advance(1000ms);
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr, 9120)}}));
     advance(9000ms);
-    run(status->port_state(std::nullopt));
+    run(status.port_taken(std::nullopt));
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr)}}));
-    run(status->connection_opened());
+    run(status.connected());
     advance(1000ms);
     EXPECT_EQ(sent(), (Sent{{"K1", link(1, nullptr)}}));
     EXPECT_EQ(clock->sleepers(), 0u);
 }
 
 TEST_F(CompanionStatusTest, APageGetsTheStateWhenItAppearsAndWhenItChanges) {
-    run(status->page_appeared("com.vorn.streamdeck.vault", "K1"));
+    run(status.page_appeared("com.vorn.streamdeck.vault", "K1"));
     using Sent = std::vector<std::pair<std::string, json::value>>;
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr)}}));
     advance(1000ms);
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, nullptr)}}));
 
-    run(status->connection_opened());
+    run(status.connected());
     EXPECT_EQ(sent(), (Sent{}));  // the page had a message less than a second ago
     advance(999ms);
     EXPECT_EQ(sent(), (Sent{}));
@@ -184,19 +187,19 @@ TEST_F(CompanionStatusTest, APageGetsTheStateWhenItAppearsAndWhenItChanges) {
     // The age is the one when the message is made; a page's unsent message gives way to its
     // newer one.
     advance(5000ms);
-    run(status->update_arrived());
-    EXPECT_EQ(queue->size(), 1u);
+    run(status.updated());
+    EXPECT_EQ(queue.size(), 1u);
     advance(300ms);
-    run(status->connection_closed());
+    run(status.disconnected());
     advance(700ms);
     EXPECT_EQ(sent(), (Sent{{"K1", link(0, 1000)}}));
 
     // A second page gets the state as it is; a page gone gets nothing more.
     advance(12000ms);
-    run(status->page_appeared("com.vorn.streamdeck.vault", "K2"));
+    run(status.page_appeared("com.vorn.streamdeck.vault", "K2"));
     EXPECT_EQ(sent(), (Sent{{"K2", link(0, 13000)}}));
-    status->page_disappeared("K1");
-    run(status->connection_opened());
+    status.page_disappeared("K1");
+    run(status.connected());
     advance(1000ms);
     EXPECT_EQ(sent(), (Sent{{"K2", link(1, 14000)}}));
     advance(10000ms);
@@ -205,13 +208,13 @@ TEST_F(CompanionStatusTest, APageGetsTheStateWhenItAppearsAndWhenItChanges) {
 }
 
 TEST_F(CompanionStatusTest, AFloodOfUpdatesSendsAPageOneMessageASecondAndTheLastStateArrives) {
-    run(status->page_appeared("com.vorn.streamdeck.vault", "K1"));
-    run(status->connection_opened());
+    run(status.page_appeared("com.vorn.streamdeck.vault", "K1"));
+    run(status.connected());
     std::vector<ManualClock::time_point> times;
     std::size_t most_waiting = 0;
     for (int i = 0; i < 3500; ++i) {
-        run(status->update_arrived());
-        most_waiting = std::max(most_waiting, queue->size());
+        run(status.updated());
+        most_waiting = std::max(most_waiting, queue.size());
         for (std::size_t n = sent().size(); n > 0; --n) times.push_back(clock->now());
         advance(1ms);
     }
@@ -233,16 +236,16 @@ TEST_F(CompanionStatusTest, AFloodOfUpdatesSendsAPageOneMessageASecondAndTheLast
 
 TEST_F(CompanionStatusTest, AMessageDueSoonerIsNotHeldBackByOneDueLater) {
     using Sent = std::vector<std::pair<std::string, json::value>>;
-    run(status->page_appeared("com.vorn.streamdeck.vault", "A"));
+    run(status.page_appeared("com.vorn.streamdeck.vault", "A"));
     EXPECT_EQ(sent(), (Sent{{"A", link(0, nullptr)}}));
     advance(1000ms);
     EXPECT_EQ(sent(), (Sent{{"A", link(0, nullptr)}}));
     advance(500ms);
     // B's second message is due at 2500; A's next one, after this change, at 2000.
-    run(status->page_appeared("com.vorn.streamdeck.vault", "B"));
+    run(status.page_appeared("com.vorn.streamdeck.vault", "B"));
     EXPECT_EQ(sent(), (Sent{{"B", link(0, nullptr)}}));
     advance(100ms);
-    run(status->connection_opened());
+    run(status.connected());
     EXPECT_EQ(sent(), (Sent{}));
     advance(400ms);
     EXPECT_EQ(sent(), (Sent{{"A", link(1, nullptr)}}));

@@ -16,6 +16,7 @@
 #include "host/action_registry.hpp"
 #include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -142,7 +143,7 @@ protected:
     }
 
     void start(HostEvent event) {
-        asio::co_spawn(io, handle_event(std::move(event), link, registry), rethrow);
+        asio::co_spawn(io, handle_event(std::move(event), link, rig.web_app, registry), rethrow);
         run();
     }
 
@@ -164,7 +165,7 @@ protected:
     std::vector<std::string> visible(const char* action) {
         std::vector<std::string> out;
         asio::co_spawn(
-            io, [&]() -> asio::awaitable<void> { out = co_await link.visible_contexts(action); },
+            io, [&]() -> asio::awaitable<void> { out = co_await link.keys().contexts(action); },
             rethrow);
         run();
         return out;
@@ -176,17 +177,12 @@ protected:
                          {"payload", json::object{{"settings", std::move(settings)}}}}));
     }
 
-    std::vector<std::string> sent() {
-        std::vector<std::string> out;
-        while (auto f = commands->try_pop()) out.push_back(*f);
-        return out;
-    }
+    std::vector<std::string> sent() { return rig.sent(); }
 
     asio::io_context io;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
-    std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
-    HostLink link{"PLUGIN", commands, companion, clock};
+    plugin::test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
+    const HostLink& link = rig.link;
     std::shared_ptr<Recorder> held = std::make_shared<Recorder>("held", 750.0f, clock);
     std::shared_ptr<Recorder> plain = std::make_shared<Recorder>("plain", 0.0f, clock);
     std::shared_ptr<Recorder> shared = std::make_shared<Recorder>("shared", 0.0f, clock);
@@ -284,7 +280,7 @@ TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
     dispatch(key("willAppear", "plain", "A"));
     std::optional<std::vector<std::string>> got;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { got = co_await link.visible_contexts("plain"); },
+        io, [&]() -> asio::awaitable<void> { got = co_await link.keys().contexts("plain"); },
         rethrow);
     run();
     EXPECT_FALSE(got);
@@ -296,18 +292,18 @@ TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
 TEST_F(Dispatch, SettingsCacheTakesWillAppearAndDidReceiveSettings) {
     dispatch(
         R"({"event":"willAppear","action":"plain","context":"A","payload":{"settings":{"x":1}}})");
-    EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"x":1})")));
+    EXPECT_EQ(link.settings().value("A"), json::value(json::parse(R"({"x":1})")));
     dispatch(
         R"({"event":"didReceiveSettings","action":"plain","context":"A","payload":{"settings":{"y":2}}})");
-    EXPECT_EQ(link.settings_value("A"), json::value(json::parse(R"({"y":2})")));
-    EXPECT_FALSE(link.settings_value("B"));
+    EXPECT_EQ(link.settings().value("A"), json::value(json::parse(R"({"y":2})")));
+    EXPECT_FALSE(link.settings().value("B"));
     EXPECT_EQ(plain->take(), (Calls{"will_appear A", "did_receive_settings A"}));
 }
 
 TEST_F(Dispatch, GlobalSettingsAreMergedMemberByMemberAndReachEveryAction) {
     dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"A":0,"B":2}}})");
     dispatch(R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"A":1}}})");
-    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"A":1,"B":2})"));
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"A":1,"B":2})"));
     for (auto* r : {held.get(), plain.get(), shared.get()}) {
         EXPECT_EQ(r->take(), (Calls{"did_receive_global_settings", "did_receive_global_settings"}));
     }
@@ -410,13 +406,13 @@ TEST_F(Dispatch, SettingsKeepTheOrderInWhichTheyArrived) {
     dispatch(settings("didReceiveSettings", "B", 2));
     advance(100ms);
     advance(100ms);
-    EXPECT_EQ(link.settings_value("B"), json::value(json::object{{"n", 2}}));
+    EXPECT_EQ(link.settings().value("B"), json::value(json::object{{"n", 2}}));
 
     HostEvent older = arrive(settings("didReceiveSettings", "C", 1));
     HostEvent newer = arrive(settings("didReceiveSettings", "C", 2));
     start(std::move(newer));
     start(std::move(older));
-    EXPECT_EQ(link.settings_value("C"), json::value(json::object{{"n", 2}}));
+    EXPECT_EQ(link.settings().value("C"), json::value(json::object{{"n", 2}}));
 }
 
 // set_settings writes through; answers to our earlier writes do not roll the cache back; the
@@ -432,28 +428,28 @@ TEST_F(Dispatch, OurSettingsWriteStandsUntilItsLastAnswerArrives) {
                std::to_string(v) + "}}}";
     };
     link.set_settings("K", value(1));
-    EXPECT_EQ(link.settings_value("K"), value(1));
+    EXPECT_EQ(link.settings().value("K"), value(1));
     sent();  // the writer sends them: the next write is not folded into this one
     link.set_settings("K", value(2));
     sent();
     dispatch(received(1));  // the answer to the first write
-    EXPECT_EQ(link.settings_value("K"), value(2));
+    EXPECT_EQ(link.settings().value("K"), value(2));
     dispatch(appeared(1));  // sent before the host had our second write
-    EXPECT_EQ(link.settings_value("K"), value(2));
+    EXPECT_EQ(link.settings().value("K"), value(2));
     dispatch(received(2));
-    EXPECT_EQ(link.settings_value("K"), value(2));
+    EXPECT_EQ(link.settings().value("K"), value(2));
     dispatch(received(3));  // a property inspector wrote
-    EXPECT_EQ(link.settings_value("K"), value(3));
+    EXPECT_EQ(link.settings().value("K"), value(3));
 
     HostEvent stale = arrive(received(4));  // arrived before our write, handled after it
     link.set_settings("K", value(5));
     sent();
     start(std::move(stale));
-    EXPECT_EQ(link.settings_value("K"), value(5));
+    EXPECT_EQ(link.settings().value("K"), value(5));
     link.set_settings("K", value(6));
     sent();
     dispatch(received(7));  // the last answer lands, even when someone wrote after us
-    EXPECT_EQ(link.settings_value("K"), value(7));
+    EXPECT_EQ(link.settings().value("K"), value(7));
 }
 
 // The plugin is the only writer of the global document: once the stored document is merged, an
@@ -475,7 +471,7 @@ TEST_F(Dispatch, AGlobalSettingsEchoNeverRollsBackThePluginsWrites) {
     write({{"n", 1}});
     dispatch(
         R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"tokens":{"a":"T"},"m":1,"grayscale":true}}})");
-    EXPECT_EQ(json::value(link.global_settings_object()),
+    EXPECT_EQ(json::value(link.global().object()),
               json::parse(R"({"tokens":{"a":"T"},"m":2,"n":1,"grayscale":true})"));
     // Both writes went out in one document, made when the writer took it.
     EXPECT_EQ(
@@ -495,21 +491,21 @@ TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskWaitsFoldIntoOneMergedInArrivalOr
     };
     const DispatchLink reader(link);
     HostEvent first = echo(R"({"a":1,"b":1})");
-    EXPECT_FALSE(reader.fold_global_settings(first)) << "the first needs a task";
+    EXPECT_FALSE(reader.global().fold(first)) << "the first needs a task";
     for (int i = 2; i <= 100; ++i) {
         HostEvent later =
             echo(("{\"b\":" + std::to_string(i) + ",\"c\":" + std::to_string(i) + "}").c_str());
-        EXPECT_TRUE(reader.fold_global_settings(later)) << i;
+        EXPECT_TRUE(reader.global().fold(later)) << i;
     }
     HostEvent not_an_object = echo("[1]");
-    EXPECT_TRUE(reader.fold_global_settings(not_an_object));
+    EXPECT_TRUE(reader.global().fold(not_an_object));
     EXPECT_TRUE(first.settings().is_null()) << "the document moved out of the event";
 
     bool loaded = false;
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-            co_await link.global_settings_loaded();
+            co_await link.global().loaded();
             loaded = true;
         },
         rethrow);
@@ -517,16 +513,15 @@ TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskWaitsFoldIntoOneMergedInArrivalOr
     EXPECT_FALSE(loaded);
     start(std::move(first));
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(json::value(link.global_settings_object()),
-              json::parse(R"({"a":1,"b":100,"c":100})"));
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":100,"c":100})"));
     EXPECT_EQ(plain->take(), Calls{"did_receive_global_settings"});
 
     // Taken: the next echo needs a task again, and an unfolded event merges its own document.
     HostEvent next = echo(R"({"a":2})");
-    EXPECT_FALSE(reader.fold_global_settings(next));
+    EXPECT_FALSE(reader.global().fold(next));
     start(std::move(next));
     host_event_global(json::object{{"c", 3}});
-    EXPECT_EQ(json::value(link.global_settings_object()), json::parse(R"({"a":2,"b":100,"c":3})"));
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":2,"b":100,"c":3})"));
 }
 
 TEST_F(Dispatch, AWriteThatWouldGrowTheGlobalDocumentPastItsLimitIsRefused) {
@@ -538,14 +533,14 @@ TEST_F(Dispatch, AWriteThatWouldGrowTheGlobalDocumentPastItsLimitIsRefused) {
     };
     write({{"big1", secret}});
     EXPECT_EQ(sent().size(), 2u);
-    const json::object before = link.global_settings_object();
+    const json::object before = link.global().object();
 
     ::testing::internal::CaptureStderr();
     write({{"big2", secret}});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "global settings not written: the document would exceed " +
                        std::to_string(global_settings_limit) + " bytes\n");
-    EXPECT_EQ(link.global_settings_object(), before);
+    EXPECT_EQ(link.global().object(), before);
     EXPECT_TRUE(sent().empty());
 
     // Up to the limit exactly, and writes that shrink the document, are taken.
@@ -574,7 +569,7 @@ TEST_F(Dispatch, AStoredDocumentOverTheLimitStillTakesWritesThatDoNotGrowIt) {
     EXPECT_EQ(sent().size(), 2u);
     write({{"big", ""}});
     write({{"new", 1}});
-    EXPECT_EQ(link.global_settings_object().at("new"), 1);
+    EXPECT_EQ(link.global().object().at("new"), 1);
 }
 
 TEST(ActionRegistry, FindsByUuidAndALaterRegistrationReplaces) {
@@ -595,9 +590,8 @@ TEST(ActionRegistry, FindsByUuidAndALaterRegistrationReplaces) {
 TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     asio::thread_pool pool(4);
     auto clock = std::make_shared<ManualClock>();
-    auto commands = std::make_shared<CommandQueue>(pool.get_executor());
-    auto companion = std::make_shared<CompanionQueue>(pool.get_executor());
-    HostLink link("PLUGIN", commands, companion, clock);
+    plugin::test::LinkRig rig(pool.get_executor(), clock, "PLUGIN");
+    const HostLink& link = rig.link;
     ActionRegistry registry;
     auto plain = std::make_shared<Recorder>("plain", 0.0f, clock);
     registry.register_action(plain);
@@ -605,7 +599,7 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     auto spawn = [&](const std::string& text) {
         auto event = *decode_event(text);
         DispatchLink(link).stamp_arrival(event);
-        asio::co_spawn(pool, handle_event(std::move(event), link, registry), rethrow);
+        asio::co_spawn(pool, handle_event(std::move(event), link, rig.web_app, registry), rethrow);
     };
     constexpr int keys = 40;
     for (int i = 0; i < keys; ++i) {
@@ -623,13 +617,13 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     std::vector<std::string> all;
     asio::io_context io;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { all = co_await link.visible_contexts("plain"); },
+        io, [&]() -> asio::awaitable<void> { all = co_await link.keys().contexts("plain"); },
         rethrow);
     io.run();
     EXPECT_EQ(all.size(), static_cast<std::size_t>(keys));
-    EXPECT_EQ(link.global_settings_object().size(), static_cast<std::size_t>(2 * keys));
+    EXPECT_EQ(link.global().object().size(), static_cast<std::size_t>(2 * keys));
     for (int i = 0; i < keys; ++i) {
-        EXPECT_EQ(link.settings_value("K" + std::to_string(i)),
+        EXPECT_EQ(link.settings().value("K" + std::to_string(i)),
                   json::value(json::object{{"n", i}}));
     }
     // Every key event reaches the action once, and so does every global document.
@@ -650,7 +644,7 @@ TEST(DispatchThreaded, ConcurrentEventsKeepTheCachesConsistent) {
     // Writes made while a setGlobalSettings was unsent went out with it: the document is made
     // when the writer takes it, so the last one holds every member.
     std::vector<std::string> frames;
-    while (auto frame = commands->try_pop()) frames.push_back(std::move(*frame));
+    while (auto frame = rig.commands->try_pop()) frames.push_back(std::move(*frame));
     ASSERT_GE(frames.size(), 2u);
     ASSERT_LE(frames.size(), static_cast<std::size_t>(2 * keys));
     EXPECT_EQ(frames.back(), R"({"event":"getGlobalSettings","context":"PLUGIN"})");
@@ -733,8 +727,8 @@ public:
 TEST(DispatchThreaded, TheLinksStateFromManyThreadsReachesOnlyTheWebAppKeysPage) {
     asio::thread_pool pool(4);
     auto clock = std::make_shared<ManualClock>();
-    auto commands = std::make_shared<CommandQueue>(pool.get_executor());
-    HostLink link("PLUGIN", commands, std::make_shared<CompanionQueue>(pool.get_executor()), clock);
+    plugin::test::LinkRig rig(pool.get_executor(), clock, "PLUGIN");
+    CommandQueue& commands = *rig.commands;
     ActionRegistry registry;
     registry.register_action(std::make_shared<Recorder>("plain", 0.0f, clock));
     registry.register_action(std::make_shared<WebAppKey>());
@@ -752,24 +746,24 @@ TEST(DispatchThreaded, TheLinksStateFromManyThreadsReachesOnlyTheWebAppKeysPage)
         run(handle_event(*decode_event(std::string(R"({"event":"propertyInspectorDidAppear",)") +
                                        R"("action":")" + action + R"(","context":")" + context +
                                        R"(","device":"D"})"),
-                         link, registry));
+                         rig.link, rig.web_app, registry));
     };
     // A connection's life: it opens, sends its updates, and three of eight end.
-    auto connection = [](HostLink on, bool ends) -> asio::awaitable<void> {
-        co_await on.web_app_connected();
-        for (int i = 0; i < 50; ++i) co_await on.web_app_updated();
-        if (ends) co_await on.web_app_disconnected();
+    auto connection = [](WebAppLink on, bool ends) -> asio::awaitable<void> {
+        co_await on.connected();
+        for (int i = 0; i < 50; ++i) co_await on.updated();
+        if (ends) co_await on.disconnected();
     };
     appear("plain", "P1");
     for (int i = 0; i < 8; ++i) {
         if (i == 2) appear("webapp", "W1");
-        run(connection(link, i % 3 == 0));
+        run(connection(rig.web_app, i % 3 == 0));
     }
     std::size_t most_waiting = 0;
     auto wait_for = [&](auto done) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
-            most_waiting = std::max(most_waiting, commands->size());
+            most_waiting = std::max(most_waiting, commands.size());
             std::this_thread::sleep_for(1ms);
         }
         return done();
@@ -778,14 +772,14 @@ TEST(DispatchThreaded, TheLinksStateFromManyThreadsReachesOnlyTheWebAppKeysPage)
     EXPECT_EQ(failed, 0);
     auto drain = [&] {
         std::vector<json::object> frames;
-        while (auto frame = commands->try_pop()) frames.push_back(json::parse(*frame).as_object());
+        while (auto frame = commands.try_pop()) frames.push_back(json::parse(*frame).as_object());
         return frames;
     };
     for (const auto& frame : drain()) EXPECT_EQ(frame.at("context"), "W1");
 
     // Everything came at one moment: the last state is the page's next message, a second on.
     clock->advance(1000ms);
-    ASSERT_TRUE(wait_for([&] { return commands->size() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return commands.size() > 0; }));
     const auto last = drain();
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].at("context"), "W1");

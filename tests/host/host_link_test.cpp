@@ -7,6 +7,7 @@
 #include <boost/json/value_to.hpp>
 
 #include "host/dispatch_link.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace asio = boost::asio;
@@ -17,15 +18,11 @@ namespace {
 
 struct Fixture {
     asio::io_context io;
-    std::shared_ptr<CommandQueue> commands = std::make_shared<CommandQueue>(io.get_executor());
-    std::shared_ptr<CompanionQueue> companion = std::make_shared<CompanionQueue>(io.get_executor());
-    HostLink link{"PLUGIN", commands, companion, std::make_shared<plugin::test::ManualClock>()};
+    plugin::test::LinkRig rig{io.get_executor(), std::make_shared<plugin::test::ManualClock>(),
+                              "PLUGIN"};
+    const HostLink& link = rig.link;
 
-    std::vector<std::string> sent() {
-        std::vector<std::string> out;
-        while (auto f = commands->try_pop()) out.push_back(*f);
-        return out;
-    }
+    std::vector<std::string> sent() { return rig.sent(); }
 };
 
 TEST(HostLink, QueuesCommandsInOrderAndSetSettingsAsksForTheEcho) {
@@ -59,19 +56,19 @@ TEST(HostLink, AnUnsentSettingsWriteOfAKeyIsReplacedAndReadOnce) {
             R"({"event":"didReceiveSettings","action":"a","context":"A","payload":{"settings":{"v":)" +
             std::to_string(v) + "}}}");
         DispatchLink(f.link).stamp_arrival(*event);
-        DispatchLink(f.link).take_settings(*event);
+        DispatchLink(f.link).settings().take(*event);
     };
     received(100);  // the answer to the one read
     received(7);    // a property inspector wrote since
-    EXPECT_EQ(f.link.settings_value("A"), json::value(json::object{{"v", 7}}));
+    EXPECT_EQ(f.link.settings().value("A"), json::value(json::object{{"v", 7}}));
 }
 
-TEST(HostLink, SendToCompanionNeverWaitsAndKeepsOrder) {
+TEST(WebAppLink, SendNeverWaitsAndKeepsOrder) {
     Fixture f;
-    f.link.send_to_companion("one");
-    f.link.send_to_companion("two");
-    EXPECT_EQ(f.companion->try_pop(), "one");
-    EXPECT_EQ(f.companion->try_pop(), "two");
+    f.rig.web_app.send("one");
+    f.rig.web_app.send("two");
+    EXPECT_EQ(f.rig.web_app.try_next_request(), "one");
+    EXPECT_EQ(f.rig.web_app.try_next_request(), "two");
 }
 
 struct Flag {
@@ -84,19 +81,19 @@ Flag tag_invoke(json::value_to_tag<Flag>, const json::value& v) {
 
 TEST(HostLink, CachedValuesThatDoNotFitTheRecordReadAsAbsent) {
     Fixture f;
-    DispatchLink(f.link).store_settings("A", json::parse(R"({"flag":true})"));
-    DispatchLink(f.link).store_settings("B", json::parse(R"({"flag":"yes"})"));
-    ASSERT_TRUE(f.link.settings_of<Flag>("A"));
-    EXPECT_TRUE(f.link.settings_of<Flag>("A")->value);
-    EXPECT_FALSE(f.link.settings_of<Flag>("B"));
-    EXPECT_FALSE(f.link.settings_of<Flag>("C"));
-    DispatchLink(f.link).merge_global_settings(json::parse(R"({"flag":1})").as_object());
-    EXPECT_FALSE(f.link.global_settings<Flag>());
+    DispatchLink(f.link).settings().store("A", json::parse(R"({"flag":true})"));
+    DispatchLink(f.link).settings().store("B", json::parse(R"({"flag":"yes"})"));
+    ASSERT_TRUE(f.link.settings().read<Flag>("A"));
+    EXPECT_TRUE(f.link.settings().read<Flag>("A")->value);
+    EXPECT_FALSE(f.link.settings().read<Flag>("B"));
+    EXPECT_FALSE(f.link.settings().read<Flag>("C"));
+    DispatchLink(f.link).global().merge(json::parse(R"({"flag":1})").as_object());
+    EXPECT_FALSE(f.link.global().as<Flag>());
 }
 
 TEST(HostLinkDeathTest, ACommandAfterTheConnectionFailedStopsTheProcess) {
     Fixture f;
-    f.commands->fail();
+    f.rig.commands->fail();
     EXPECT_EXIT(f.link.show_alert("C"), ::testing::ExitedWithCode(1), "Cannot send message");
 }
 
@@ -104,7 +101,7 @@ TEST(HostLinkDeathTest, ACommandAfterTheConnectionFailedStopsTheProcess) {
 TEST(HostLink, CommandsAfterANormalEndAreDroppedQuietly) {
     Fixture f;
     f.link.set_title("C", "t");
-    f.commands->close();
+    f.rig.commands->close();
     f.link.show_alert("C");
     f.link.set_image("C", std::nullopt);
     f.link.set_settings("C", json::object{});

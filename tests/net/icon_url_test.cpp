@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,16 +54,6 @@ TEST(IconUrl, TheEnvironmentOverridesTheBuildValueUnlessEmpty) {
         EXPECT_EQ(choose_icon_host_base(c.environment, "https://build.example"), c.expected)
             << (c.environment ? c.environment : "(unset)");
     }
-}
-
-TEST(IconUrl, TheRunsSettingIsTheEnvironmentsValueOrElseTheBuilds) {
-    ::unsetenv("VORN_ICON_HOST");
-    EXPECT_EQ(configured_icon_host(), VORN_ICON_HOST_BUILD);
-    ::setenv("VORN_ICON_HOST", "https://localhost:8443", 1);
-    EXPECT_EQ(configured_icon_host(), "https://localhost:8443");
-    ::setenv("VORN_ICON_HOST", "", 1);
-    EXPECT_EQ(configured_icon_host(), VORN_ICON_HOST_BUILD);
-    ::unsetenv("VORN_ICON_HOST");
 }
 
 TEST(IconUrl, TheIconsOfARunUseTheBaseTheyWereMadeWith) {

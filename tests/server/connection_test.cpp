@@ -16,15 +16,13 @@
 #include <vector>
 
 #include "async/clock.hpp"
-#include "host/command_queue.hpp"
-#include "host/companion_queue.hpp"
 #include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "server/client_registry.hpp"
 #include "server/connection_impl.hpp"
 #include "server/http_session_impl.hpp"
-#include "server/settings_gate.hpp"
 #include "shared/plugin_state.hpp"
+#include "support/link_rig.hpp"
 
 namespace plugin::test {
 namespace {
@@ -131,9 +129,8 @@ class InMemoryServer : public ::testing::Test {
 protected:
     InMemoryServer() {
         // Paired clients: no "missing" write mixes with the commands the tests look for.
-        host::DispatchLink(link_).merge_global_settings(
+        host::DispatchLink(link_).global().merge(
             {{"tokens", {{"web", "W"}, {"steady", "S"}, {"stuck", "K"}}}});
-        gate_->open();
     }
 
     ~InMemoryServer() override {
@@ -207,27 +204,22 @@ protected:
     // The host commands queued since the last call, in one text.
     std::string take_commands() {
         std::string all;
-        while (auto command = commands_->try_pop()) all += *command + "\n";
+        for (const auto& command : rig_.sent()) all += command + "\n";
         return all;
     }
 
     asio::io_context io_;
     asio::io_context stuck_io_;  // run only when a test says so
-    std::shared_ptr<host::CommandQueue> commands_ =
-        std::make_shared<host::CommandQueue>(io_.get_executor());
-    std::shared_ptr<host::CompanionQueue> requests_ =
-        std::make_shared<host::CompanionQueue>(io_.get_executor());
-    host::HostLink link_{"UUID", commands_, requests_, std::make_shared<async::SteadyClock>()};
-    shared::PluginState state_;
+    LinkRig rig_{io_.get_executor(), std::make_shared<async::SteadyClock>(), "UUID"};
+    const host::HostLink& link_ = rig_.link;
     std::shared_ptr<server::ClientRegistry> registry_ = std::make_shared<server::ClientRegistry>();
-    std::shared_ptr<server::SettingsGate> gate_ = std::make_shared<server::SettingsGate>();
     std::shared_ptr<const server::Listener> listener_ =
         std::make_shared<const server::Listener>(server::Listener{link_,
+                                                                  rig_.web_app,
                                                                   registry_,
-                                                                  &state_,
+                                                                  &rig_.state,
                                                                   port,
                                                                   {"https://app.vorn.test"},
-                                                                  gate_,
                                                                   std::chrono::seconds(30)});
     std::vector<std::unique_ptr<beast::test::fail_count>> fails_;
     std::vector<std::unique_ptr<Peer>> peers_;

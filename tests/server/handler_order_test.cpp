@@ -13,6 +13,7 @@
 #include "server/message_handling.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/json_printers.hpp"
+#include "support/link_rig.hpp"
 #include "vorn/messages.hpp"
 
 namespace plugin::test {
@@ -23,7 +24,7 @@ namespace json = boost::json;
 
 class HandlerOrder : public ::testing::Test {
 protected:
-    HandlerOrder() { host::DispatchLink(link_).merge_global_settings({}); }
+    HandlerOrder() { host::DispatchLink(link_).global().merge({}); }
 
     // Spawns `task`; rethrows its failure.
     template <class Task>
@@ -40,11 +41,7 @@ protected:
     }
 
     // The host commands queued so far, oldest first.
-    std::vector<std::string> commands() {
-        std::vector<std::string> out;
-        while (auto c = commands_->try_pop()) out.push_back(std::move(*c));
-        return out;
-    }
+    std::vector<std::string> commands() { return rig_.sent(); }
 
     static vorn::FromVornMessage decoded(std::string_view text) {
         auto message = vorn::decode_message(text);
@@ -53,17 +50,14 @@ protected:
     }
 
     asio::io_context io_;
-    std::shared_ptr<host::CommandQueue> commands_ =
-        std::make_shared<host::CommandQueue>(io_.get_executor());
-    std::shared_ptr<host::CompanionQueue> requests_ =
-        std::make_shared<host::CompanionQueue>(io_.get_executor());
-    host::HostLink link_{"UUID", commands_, requests_, std::make_shared<async::SteadyClock>()};
-    shared::PluginState state_;
+    LinkRig rig_{io_.get_executor(), std::make_shared<async::SteadyClock>(), "UUID"};
+    const host::HostLink& link_ = rig_.link;
+    shared::PluginState& state_ = rig_.state;
 };
 
 TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedLock) {
-    host::DispatchLink(link_).store_settings("KEY1",
-                                             json::parse(R"({"item":"old","label":"Old pick"})"));
+    host::DispatchLink(link_).settings().store("KEY1",
+                                               json::parse(R"({"item":"old","label":"Old pick"})"));
     std::optional<shared::EquippedItems::Access> held;
     spawn([&]() -> asio::awaitable<void> { held.emplace(co_await state_.equipped_items.lock()); });
     drive();
@@ -78,8 +72,8 @@ TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedL
     EXPECT_EQ(commands(), std::vector<std::string>{}) << "wrote without the lock";
 
     // A pick lands in the key's settings while the update waits: the update must build on it.
-    host::DispatchLink(link_).store_settings("KEY1",
-                                             json::parse(R"({"item":"new","label":"New pick"})"));
+    host::DispatchLink(link_).settings().store("KEY1",
+                                               json::parse(R"({"item":"new","label":"New pick"})"));
     held.reset();
     drive();
     EXPECT_EQ(commands(), (std::vector<std::string>{
@@ -96,12 +90,12 @@ TEST_F(HandlerOrder, AnItemUpdateReadsTheKeysSettingsOnlyOnceItHoldsTheEquippedL
 }
 
 TEST_F(HandlerOrder, AnUpdateNeverWritesThePairingMembers) {
-    host::DispatchLink(link_).merge_global_settings(
+    host::DispatchLink(link_).global().merge(
         json::object{{"tokens", {{"a", "TA"}}}, {"missing", {"u"}}});
     spawn(server::handle_message(
         decoded(R"({"action":"vorn:update","data":{"vault":{"vault":1},"tokens":{},)"
                 R"("missing":["evil"],"equippedItems":["7"],"farmingMode":true}})"),
-        server::ConnectionContext{"web", 0, link_, nullptr, &state_}));
+        server::ConnectionContext{"web", 0, link_, rig_.web_app, nullptr, &state_}));
     drive();
     auto written = commands();
     ASSERT_EQ(written.size(), 2u);
@@ -114,7 +108,7 @@ TEST_F(HandlerOrder, AnUpdateNeverWritesThePairingMembers) {
                                                        {"equippedItems", {"7"}},
                                                        {"farmingMode", true}}}}));
     // The members stored keep the order in which they came.
-    EXPECT_EQ(json::serialize(link_.global_settings_object()),
+    EXPECT_EQ(json::serialize(link_.global().object()),
               R"({"tokens":{"a":"TA"},"missing":["u"],"vault":{"vault":1},)"
               R"("equippedItems":["7"],"farmingMode":true})");
 }

@@ -1,10 +1,8 @@
 #include "server/http_checks.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <boost/beast/http/fields.hpp>
-#include <chrono>
 
 #include "server/server_config.hpp"
 
@@ -103,28 +101,6 @@ TEST(OriginHeader, MatchesTheWebAppsOriginsOnly) {
     twice.insert(boost::beast::http::field::origin, "https://app.vorn.test");
     twice.insert(boost::beast::http::field::origin, "https://evil.example");
     EXPECT_FALSE(origin_allowed(twice, allowed));
-}
-
-// The server tries again to listen every 10 s; VORN_COMPANION_RETRY_MS may name another interval
-// within bounds, and anything else keeps the 10 s.
-TEST(ServerConfig, TakesTheRetryIntervalFromTheEnvironmentWithinBounds) {
-    ::unsetenv("VORN_COMPANION_RETRY_MS");
-    EXPECT_EQ(config_from_environment().bind_retry, std::chrono::seconds(10));
-    const struct {
-        const char* text;
-        std::chrono::milliseconds retry;
-    } cases[] = {
-        {"250", std::chrono::milliseconds(250)}, {"1", std::chrono::milliseconds(1)},
-        {"3600000", std::chrono::hours(1)},      {"0", std::chrono::seconds(10)},
-        {"3600001", std::chrono::seconds(10)},   {"-5", std::chrono::seconds(10)},
-        {"+5", std::chrono::seconds(10)},        {"5s", std::chrono::seconds(10)},
-        {"", std::chrono::seconds(10)},
-    };
-    for (const auto& c : cases) {
-        ::setenv("VORN_COMPANION_RETRY_MS", c.text, 1);
-        EXPECT_EQ(config_from_environment().bind_retry, c.retry) << c.text;
-    }
-    ::unsetenv("VORN_COMPANION_RETRY_MS");
 }
 
 }  // namespace

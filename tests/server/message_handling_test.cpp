@@ -56,7 +56,7 @@ TEST_F(ServerHandling, PicksLandInTheSettingsOfTheKeyWaitingForThem) {
 
 TEST_F(ServerHandling, EquippedItemsFollowUpdatesAndItemUpdates) {
     load_global_settings({{"tokens", {{"web", "T"}}}});
-    host::DispatchLink(link_).store_settings(
+    host::DispatchLink(link_).settings().store(
         "KEY1", json::parse(R"({"item":"2","label":"Hat","element":"/old"})"));
     auto web = connect("/web");
     auto equipped = [this] {
@@ -93,8 +93,8 @@ TEST_F(ServerHandling, EquippedItemsFollowUpdatesAndItemUpdates) {
     EXPECT_EQ(equipped(), (std::set<std::string>{"1", "2"}));
 
     // Keys without a stored item change nothing.
-    host::DispatchLink(link_).store_settings("KEY2", json::parse(R"({"label":"no item"})"));
-    host::DispatchLink(link_).store_settings("KEY3", json::parse(R"({"item":5})"));
+    host::DispatchLink(link_).settings().store("KEY2", json::parse(R"({"label":"no item"})"));
+    host::DispatchLink(link_).settings().store("KEY3", json::parse(R"({"item":5})"));
     web->send(R"({"action":"vorn:item-update","data":{"context":"KEY2","equipped":true}})");
     web->send(R"({"action":"vorn:item-update","data":{"context":"KEY3","equipped":false}})");
     web->send(R"({"action":"vorn:item-update","data":{"context":"NONE","equipped":false}})");
@@ -130,7 +130,7 @@ TEST_F(ServerHandling, ConfirmsAtTheSameMomentKeepEveryToken) {
     }
 
     // Every client carries its own token from now on.
-    requests_->push(R"({"action": "refresh"})");
+    web_app_.send(R"({"action": "refresh"})");
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(clients[i]->next_frame(),
                   R"({"token": "T)" + std::to_string(i) + R"(", "action": "refresh"})");

@@ -72,7 +72,7 @@ TEST_F(ServerBounds, AClientThatStopsReadingIsDroppedWithoutDelayingTheOthers) {
     for (int b = 0, i = 0; b < bursts; ++b) {
         const std::size_t fast_before = fast->received_count();
         for (int n = 0; n < burst; ++n, ++i) {
-            requests_->push(R"({"action": "r)" + std::to_string(i) + pad);
+            web_app_.send(R"({"action": "r)" + std::to_string(i) + pad);
         }
         ASSERT_TRUE(fast->wait_received(fast_before + burst, std::chrono::seconds(20)))
             << "the client that reads did not get burst " << b;
@@ -95,7 +95,7 @@ TEST_F(ServerBounds, AClientThatStopsReadingIsDroppedWithoutDelayingTheOthers) {
 // a pick is longer than the cap.
 TEST_F(ServerBounds, PicksAndItemUpdatesForAHostThatDoesNotReadQueueOneWritePerKey) {
     load_global_settings({{"tokens", {{"web", "T"}}}});
-    host::DispatchLink(link_).store_settings("ITEM", json::parse(R"({"item":"2"})"));
+    host::DispatchLink(link_).settings().store("ITEM", json::parse(R"({"item":"2"})"));
     run([this]() -> boost::asio::awaitable<void> {
         auto pending = co_await state_.pending_selections.lock();
         (*pending)["item"] = "PICK";
@@ -135,7 +135,7 @@ TEST_F(ServerBounds, PicksAndItemUpdatesForAHostThatDoesNotReadQueueOneWritePerK
     }
     const std::string last = std::to_string(rounds - 1);
     auto member = [this](const char* context, const char* key) {
-        const auto settings = link_.settings_value(context);
+        const auto settings = link_.settings().value(context);
         const json::value* value = settings ? settings->as_object().if_contains(key) : nullptr;
         return value && value->is_string() ? std::string(value->get_string()) : std::string();
     };

@@ -22,6 +22,7 @@ struct Abandoned {
     std::mutex mutex;
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     std::vector<host::HostLink> links;
+    std::vector<host::WebAppLink> web_apps;
 };
 
 Abandoned& abandoned() {
@@ -39,15 +40,15 @@ asio::io_context& kept_context() {
 
 ServerTest::ServerTest(server::ServerConfig config)
     : io_(kept_context()),
-      commands_(std::make_shared<host::CommandQueue>(io_.get_executor())),
-      requests_(std::make_shared<host::CompanionQueue>(io_.get_executor())),
-      link_("UUID", commands_, requests_, std::make_shared<async::SteadyClock>()) {
+      rig_(io_.get_executor(), std::make_shared<async::SteadyClock>(), "UUID") {
     config.port = port_;
     config.port_text = std::to_string(port_);
-    asio::co_spawn(asio::make_strand(io_), server::run_server(link_, requests_, config, state_),
-                   [](std::exception_ptr e) {
-                       if (e) std::rethrow_exception(e);
-                   });
+    asio::co_spawn(
+        asio::make_strand(io_),
+        server::run_server(rig_.link, rig_.web_app, config, rig_.state, io_.get_executor()),
+        [](std::exception_ptr e) {
+            if (e) std::rethrow_exception(e);
+        });
     for (int i = 0; i < 4; ++i) {
         threads_.emplace_back([this] {
             auto work = asio::make_work_guard(io_);
@@ -61,11 +62,12 @@ ServerTest::~ServerTest() {
     for (auto& t : threads_) t.join();
     Abandoned& kept = abandoned();
     std::lock_guard lock(kept.mutex);
-    kept.links.push_back(link_);
+    kept.links.push_back(rig_.link);
+    kept.web_apps.push_back(rig_.web_app);
 }
 
 void ServerTest::load_global_settings(const boost::json::object& stored) {
-    host::DispatchLink(link_).merge_global_settings(stored);
+    host::DispatchLink(link_).global().merge(stored);
 }
 
 std::unique_ptr<FakeWebApp> ServerTest::connect(std::string path) {
@@ -80,7 +82,7 @@ void ServerTest::sync(const std::vector<FakeWebApp*>& clients) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pending.empty()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "clients never registered";
-        requests_->push("sync-" + std::to_string(markers_++));
+        web_app_.send("sync-" + std::to_string(markers_++));
         std::erase_if(pending, [](FakeWebApp* c) {
             while (auto f = c->next_frame(std::chrono::milliseconds(100))) {
                 if (f->find("sync-") != std::string::npos) return true;
@@ -89,7 +91,7 @@ void ServerTest::sync(const std::vector<FakeWebApp*>& clients) {
         });
     }
     const std::string last = "sync-last-" + std::to_string(markers_++);
-    requests_->push(last);
+    web_app_.send(last);
     for (FakeWebApp* c : clients) {
         while (auto f = c->next_frame()) {
             if (f->find(last) != std::string::npos) break;

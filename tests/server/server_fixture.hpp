@@ -16,11 +16,12 @@
 #include "shared/plugin_state.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/json_printers.hpp"
+#include "support/link_rig.hpp"
 
 namespace plugin::test {
 
 // A companion server in this process on a multi-threaded io_context, with a real HostLink
-// whose host commands the test reads, its own plugin state, and fake web-app clients.
+// whose host commands the test reads, its own plugin state (the rig), and fake web-app clients.
 class ServerTest : public ::testing::Test {
 protected:
     // Serves with `config`, its port replaced by a free one.
@@ -47,10 +48,11 @@ protected:
 
     // Never destroyed (see the destructor).
     boost::asio::io_context& io_;
-    std::shared_ptr<host::CommandQueue> commands_;
-    std::shared_ptr<host::CompanionQueue> requests_;
-    host::HostLink link_;
-    shared::PluginState state_;
+    LinkRig rig_;
+    const std::shared_ptr<host::CommandQueue>& commands_ = rig_.commands;
+    const host::HostLink& link_ = rig_.link;
+    const host::WebAppLink& web_app_ = rig_.web_app;
+    shared::PluginState& state_ = rig_.state;
     const unsigned short port_ = free_port();
 
 private:

@@ -12,6 +12,7 @@
 #include "host/host_link.hpp"
 #include "server/pairing.hpp"
 #include "support/allocation_count.hpp"
+#include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
 namespace {
@@ -23,13 +24,12 @@ using namespace plugin;
 // A host link whose global settings cache holds `document`, as after the host's first answer.
 struct LinkWith {
     explicit LinkWith(const json::object& document) {
-        host::DispatchLink(link).merge_global_settings(document);
+        host::DispatchLink(link).global().merge(document);
     }
 
     asio::io_context io;
-    host::HostLink link{"PLUGIN", std::make_shared<host::CommandQueue>(io.get_executor()),
-                        std::make_shared<host::CompanionQueue>(io.get_executor()),
-                        std::make_shared<test::ManualClock>()};
+    test::LinkRig rig{io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN"};
+    const host::HostLink& link = rig.link;
 };
 
 TEST(StoredToken, IsTheTextStoredUnderTheClientIdAndNothingElse) {

@@ -1,21 +1,14 @@
-#include "server/settings_gate.hpp"
+#include "async/async_latch.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
-namespace plugin::server {
+namespace plugin::async {
 namespace asio = boost::asio;
 
-void SettingsGate::open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    for (const auto& signal : waiting_) signal->try_send(boost::system::error_code{});
-}
-
-asio::awaitable<bool> SettingsGate::wait(std::chrono::steady_clock::duration patience) {
+asio::awaitable<bool> AsyncLatch::wait_for(std::chrono::steady_clock::duration patience) {
     using namespace asio::experimental::awaitable_operators;
     const auto ex = co_await asio::this_coro::executor;
     auto signal = std::make_shared<Signal>(ex, 1);
@@ -24,7 +17,7 @@ asio::awaitable<bool> SettingsGate::wait(std::chrono::steady_clock::duration pat
     {
         std::lock_guard lock(mutex_);
         open = open_;
-        if (!open) entry = waiting_.insert(waiting_.end(), signal);
+        if (!open) entry = timed_.insert(timed_.end(), signal);
     }
     if (open) co_return true;
     asio::steady_timer deadline(ex, patience);
@@ -32,10 +25,10 @@ asio::awaitable<bool> SettingsGate::wait(std::chrono::steady_clock::duration pat
               deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
     {
         std::lock_guard lock(mutex_);
-        waiting_.erase(entry);
+        timed_.erase(entry);
         open = open_;
     }
     co_return open;
 }
 
-}  // namespace plugin::server
+}  // namespace plugin::async
