@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -32,7 +32,7 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
                                                   const boost::json::value& value);
 
 // The key's title for a label: its first characters as far as a key text shows (see
-// imaging::max_text_chars), every space a line break, one word per line.
+// text::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
 // Queues "loadout" for the event's loadout to `web_app` with "character" "vault" when `vault` is
@@ -52,8 +52,8 @@ public:
     // key shows comes from the global settings.
     // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
     // `pending`; all outlive this action. The requests go to `web_app`.
-    LoadoutAction(imaging::DrawCaches& caches, net::Icons& icons,
-                  shared::PendingSelections& pending, host::WebAppLink web_app)
+    LoadoutAction(faces::DrawCaches& caches, net::Icons& icons, shared::PendingSelections& pending,
+                  host::WebAppLink web_app)
         : DrawnKey("loadout draw", {.global_settings = false}),
           caches_(caches),
           icons_(icons),
@@ -80,7 +80,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::PendingSelections& pending_;
     const host::WebAppLink web_app_;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -44,7 +44,7 @@ std::optional<PowerType> power_type(std::string_view name);
 
 // The key image of `view` over `power`; none when a power text the view draws is empty or the
 // image cannot be encoded.
-std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
 // Shows the max power; a press asks the web app for it.
@@ -53,7 +53,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
 
     // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
-    PowerAction(imaging::DrawCaches& caches, host::WebAppLink web_app)
+    PowerAction(faces::DrawCaches& caches, host::WebAppLink web_app)
         : DrawnKey("power draw"), caches_(caches), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -67,7 +67,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     const host::WebAppLink web_app_;
 };
 

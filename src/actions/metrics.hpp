@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 #include "net/icons.hpp"
 
 namespace plugin::actions {
@@ -66,11 +66,11 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 
 // The key image of a metric that draws on a file of its own (every one but the battle pass):
 // `figure` on the metric's background; none when it cannot be encoded.
-std::optional<std::string> metric_image(imaging::DrawCaches& caches, Metric which,
+std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
                                         std::int32_t figure);
 // The battle-pass key image: `figure` over the artifact icon `icon` (its bytes) and the shipped
 // shadow; none when the icon does not decode or the image cannot be encoded.
-std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::string_view icon,
+std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure);
 
 // Shows one activity figure (a key without cached settings shows "vanguard"); presses, dials and
@@ -81,7 +81,7 @@ public:
 
     // The keys draw with `caches`; a battle-pass key fetches its artifact icon from `icons`.
     // Both outlive this action.
-    MetricsAction(imaging::DrawCaches& caches, net::Icons& icons)
+    MetricsAction(faces::DrawCaches& caches, net::Icons& icons)
         : DrawnKey("metrics draw", {.uncached_keys = true}), caches_(caches), icons_(icons) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -95,7 +95,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
 };
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -62,8 +62,7 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
                                               const Postmaster& data);
 
 // The key image of `face`; none when it cannot be encoded.
-std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
-                                            const PostmasterFace& face);
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
@@ -71,7 +70,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
 
     // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
-    PostmasterAction(imaging::DrawCaches& caches, host::WebAppLink web_app)
+    PostmasterAction(faces::DrawCaches& caches, host::WebAppLink web_app)
         : DrawnKey("postmaster draw"), caches_(caches), web_app_(std::move(web_app)) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
@@ -85,7 +84,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     const host::WebAppLink web_app_;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "actions/fetched_icon.hpp"
-#include "imaging/item_tile.hpp"
+#include "faces/item_tile.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
 
@@ -30,7 +30,7 @@ std::optional<shared::PullItemSettings> read_settings(const json::value& value) 
 // then whether the item is at hand.
 class ItemDraw final : public KeyDraw {
 public:
-    ItemDraw(shared::PullItemSettings settings, bool grey_mode, imaging::DrawCaches& caches,
+    ItemDraw(shared::PullItemSettings settings, bool grey_mode, faces::DrawCaches& caches,
              net::Icons& icons, shared::EquippedItems& equipped)
         : settings_(std::move(settings)),
           grey_mode_(grey_mode),
@@ -63,7 +63,7 @@ public:
 
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return KeyFace{.image = std::optional<std::string>()};
-        const imaging::ItemTile tile{
+        const faces::ItemTile tile{
             .icon = *icon_.view(),
             .overlay = overlay_.view(),
             .element = element_.view(),
@@ -77,7 +77,7 @@ public:
 private:
     shared::PullItemSettings settings_;
     bool grey_mode_;
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     FetchedIcon icon_, overlay_, element_;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 #include "net/icons.hpp"
 #include "shared/plugin_state.hpp"
 #include "shared/pull_item_settings.hpp"
@@ -27,7 +27,7 @@ public:
     // The keys draw with `caches`, fetch their images from `icons`, read `equipped` when they draw
     // and note a pick request in `pending`; all outlive this action. The requests go to
     // `web_app`.
-    PullItemAction(imaging::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
+    PullItemAction(faces::DrawCaches& caches, net::Icons& icons, shared::EquippedItems& equipped,
                    shared::PendingSelections& pending, host::WebAppLink web_app)
         : DrawnKey("pull-item draw"),
           caches_(caches),
@@ -59,7 +59,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& link) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
     net::Icons& icons_;
     shared::EquippedItems& equipped_;
     shared::PendingSelections& pending_;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -54,7 +54,7 @@ std::string group_thousands(std::int32_t n);
 
 // The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
 // encoded.
-std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
+std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item);
 
 // Shows one vault count; a press does nothing.
@@ -63,7 +63,7 @@ public:
     static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
 
     // The keys draw with `caches`, which outlive this action.
-    explicit VaultAction(imaging::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
+    explicit VaultAction(faces::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
     std::string_view uuid() const override { return action_uuid; }
     bool uses_web_app() const override { return true; }
 
@@ -74,7 +74,7 @@ private:
                                         const boost::json::value& settings,
                                         const host::HostLink& host) const override;
 
-    imaging::DrawCaches& caches_;
+    faces::DrawCaches& caches_;
 };
 
 }  // namespace plugin::actions

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "actions/vault.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
-#include "imaging/draw_caches.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -244,7 +244,7 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
     const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
     const host::HostLink& link = rig.link;
     host::ActionRegistry registry;
-    imaging::DrawCaches drawing;
+    faces::DrawCaches drawing;
     registry.register_action(std::make_shared<actions::VaultAction>(drawing));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
