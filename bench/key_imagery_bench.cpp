@@ -7,21 +7,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "imaging/base64.hpp"
-#include "imaging/data_url.hpp"
-#include "imaging/draw_caches.hpp"
-#include "imaging/draw_image.hpp"
-#include "imaging/image_decode.hpp"
-#include "imaging/item_tile.hpp"
-#include "imaging/key_canvas.hpp"
-#include "imaging/png_encode.hpp"
-#include "imaging/text_line.hpp"
+#include "codec/base64.hpp"
+#include "codec/data_url.hpp"
+#include "codec/image_decode.hpp"
+#include "codec/png_encode.hpp"
+#include "faces/draw_caches.hpp"
+#include "faces/item_tile.hpp"
+#include "faces/key_canvas.hpp"
+#include "raster/draw_image.hpp"
 #include "support/image_samples.hpp"
+#include "text/text_line.hpp"
 
 namespace {
 
 // What drawing keeps, made for this program as the plugin makes its own at start.
-plugin::imaging::DrawCaches drawing;
+plugin::faces::DrawCaches drawing;
 
 using namespace plugin;
 
@@ -35,11 +35,10 @@ const bool in_plugin_folder = [] {
 void BM_DisplayKey(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
-        imaging::KeyCanvas canvas =
-            imaging::new_canvas_from_file(drawing, "./images/vault/Vault.png");
-        const imaging::TextLine line = imaging::make_text("1,234,567", canvas.typeface, 28);
-        imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
-        const auto url = imaging::to_data_url(drawing.encoders, canvas.surface.get());
+        faces::KeyCanvas canvas = faces::new_canvas_from_file(drawing, "./images/vault/Vault.png");
+        const text::TextLine line = text::make_text("1,234,567", canvas.typeface, 28);
+        text::draw_text(canvas, line, faces::center_x(line.width), 124, canvas.paint);
+        const auto url = codec::to_data_url(drawing.encoders, canvas.surface.get());
         size = url->size();
         benchmark::DoNotOptimize(url);
     }
@@ -52,14 +51,14 @@ void BM_ItemTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
     const std::string overlay = test::png_bytes(test::band_overlay(96));
     const std::string element = test::png_bytes(test::disc(24));
-    const imaging::ItemTile tile{icon, overlay, element, false, false, true};
+    const faces::ItemTile tile{icon, overlay, element, false, false, true};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose(drawing));
 }
 BENCHMARK(BM_ItemTile);
 
 void BM_LoadoutTile(benchmark::State& state) {
     const std::string icon = test::jpeg_bytes(test::photo_icon(96));
-    const imaging::LoadoutTile tile{icon};
+    const faces::LoadoutTile tile{icon};
     for (auto _ : state) benchmark::DoNotOptimize(tile.compose(drawing));
 }
 BENCHMARK(BM_LoadoutTile);
@@ -68,24 +67,24 @@ BENCHMARK(BM_LoadoutTile);
 // a photo-like icon), the deflate level, the row filter (PngFilter). The counter "url_bytes" is
 // the data URL's length, to weigh time against size.
 void BM_PngBase64(benchmark::State& state) {
-    imaging::KeyCanvas canvas = [&] {
+    faces::KeyCanvas canvas = [&] {
         if (state.range(0) == 0) {
-            imaging::KeyCanvas key =
-                imaging::new_canvas_from_file(drawing, "./images/metrics/Gunsmith.png");
-            const imaging::TextLine line = imaging::make_text("1,234,567", key.typeface, 28);
-            imaging::draw_text(key, line, imaging::center_x(line.width), 120, key.paint);
+            faces::KeyCanvas key =
+                faces::new_canvas_from_file(drawing, "./images/metrics/Gunsmith.png");
+            const text::TextLine line = text::make_text("1,234,567", key.typeface, 28);
+            text::draw_text(key, line, faces::center_x(line.width), 120, key.paint);
             return key;
         }
-        imaging::KeyCanvas tile = imaging::new_item_canvas(drawing);
-        const auto icon = imaging::decode_image(test::jpeg_bytes(test::photo_icon(96)));
-        imaging::draw_image(tile, *icon, imaging::Rect{3, 3, 93, 93}, tile.paint);
+        faces::KeyCanvas tile = faces::new_item_canvas(drawing);
+        const auto icon = codec::decode_image(test::jpeg_bytes(test::photo_icon(96)));
+        raster::draw_image(tile, *icon, raster::Rect{3, 3, 93, 93}, tile.paint);
         return tile;
     }();
-    const imaging::PngOptions options{static_cast<int>(state.range(1)),
-                                      static_cast<imaging::PngFilter>(state.range(2))};
+    const codec::PngOptions options{static_cast<int>(state.range(1)),
+                                    static_cast<codec::PngFilter>(state.range(2))};
     std::size_t size = 0;
     for (auto _ : state) {
-        const auto url = imaging::to_data_url(drawing.encoders, canvas.surface.get(), options);
+        const auto url = codec::to_data_url(drawing.encoders, canvas.surface.get(), options);
         size = url->size();
         benchmark::DoNotOptimize(url);
     }

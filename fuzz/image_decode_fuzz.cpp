@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codec/image_decode.hpp"
 #include "fuzz_check.hpp"
-#include "imaging/image_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto image = plugin::imaging::decode_image(bytes);
+    const auto image = plugin::codec::decode_image(bytes);
     if (!image) return 0;
 
     const bool png = bytes.starts_with("\x89PNG\r\n\x1a\n");
@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool webp = bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP";
     FUZZ_CHECK(png || jpeg || webp);
 
-    const plugin::imaging::RasterSurface* surface = image->surface();
+    const plugin::raster::RasterSurface* surface = image->surface();
     FUZZ_CHECK(surface && surface->data());
     const int width = image->width(), height = image->height();
-    FUZZ_CHECK(plugin::imaging::within_image_bounds(width, height));
+    FUZZ_CHECK(plugin::codec::within_image_bounds(width, height));
 
     FUZZ_CHECK(surface->width() == width && surface->height() == height);
     for (int y = 0; y < height; ++y) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "async/clock.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 #include "net/icons.hpp"
 
 namespace plugin::actions {
@@ -21,7 +21,7 @@ struct KeyCaches {
         : icons(std::move(icon_host), std::move(cache_directory), clock) {}
 
     net::Icons icons;
-    imaging::DrawCaches drawing;
+    faces::DrawCaches drawing;
 };
 
 }  // namespace plugin::actions

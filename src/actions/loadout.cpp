@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "actions/fetched_icon.hpp"
-#include "imaging/item_tile.hpp"
-#include "imaging/text_line.hpp"
-#include "imaging/utf8_prefix.hpp"
+#include "faces/item_tile.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
+#include "text/text_line.hpp"
+#include "text/utf8_prefix.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -33,8 +33,7 @@ public:
     }
     std::optional<KeyFace> compose() override {
         KeyFace face{.image = std::optional<std::string>()};
-        if (icon_.bytes())
-            face.image = imaging::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
+        if (icon_.bytes()) face.image = faces::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
@@ -64,7 +63,7 @@ boost::system::result<LoadoutSettings> tag_invoke(json::try_value_to_tag<Loadout
 std::string loadout_title(std::string_view label) {
     // The host draws the title on a key: a label from the web app is cut to what a key shows,
     // so a huge one is not sent to the host at every redraw.
-    std::string title(imaging::utf8_prefix(label, imaging::max_text_chars));
+    std::string title(text::utf8_prefix(label, text::max_text_chars));
     std::replace(title.begin(), title.end(), ' ', '\n');
     return title;
 }

@@ -29,7 +29,7 @@ boost::system::result<LoadoutSettings> tag_invoke(boost::json::try_value_to_tag<
                                                   const boost::json::value& value);
 
 // The key's title for a label: its first characters as far as a key text shows (see
-// imaging::max_text_chars), every space a line break, one word per line.
+// text::max_text_chars), every space a line break, one word per line.
 std::string loadout_title(std::string_view label);
 
 // Queues "loadout" for the event's loadout to `web_app` with "character" "vault" when `vault` is

@@ -1,9 +1,9 @@
 #include "actions/max_power.hpp"
 
-#include "imaging/data_url.hpp"
-#include "imaging/key_canvas.hpp"
-#include "imaging/text_line.hpp"
+#include "codec/data_url.hpp"
+#include "faces/key_canvas.hpp"
 #include "parse/json_fields.hpp"
+#include "text/text_line.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -55,23 +55,23 @@ const char* background(PowerType type) {
     return "";
 }
 
-void draw_line(imaging::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
-    const auto line = imaging::make_text(text, canvas.typeface, size);
-    imaging::draw_text(canvas, line, x < 0 ? imaging::center_x(line.width) : x, y, canvas.paint);
+void draw_line(faces::KeyCanvas& canvas, const std::string& text, float size, float x, float y) {
+    const auto line = text::make_text(text, canvas.typeface, size);
+    text::draw_text(canvas, line, x < 0 ? faces::center_x(line.width) : x, y, canvas.paint);
 }
 
 constexpr float centred = -1;
 
 }  // namespace
 
-std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view) {
     const bool needs_total = view == PowerType::all || view == PowerType::total;
     const bool needs_base = view == PowerType::all || view == PowerType::base;
     if ((needs_total && power.total.empty()) || (needs_base && power.base.empty())) {
         return std::nullopt;
     }
-    auto canvas = imaging::new_canvas_from_file(caches, background(view));
+    auto canvas = faces::new_canvas_from_file(caches, background(view));
     switch (view) {
         case PowerType::total:
             draw_line(canvas, power.total, 28, centred, 126);
@@ -89,7 +89,7 @@ std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPow
             draw_line(canvas, std::to_string(power.artifact), 26, 50, 80);
             break;
     }
-    return imaging::to_data_url(caches.encoders, canvas.surface.get());
+    return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -44,7 +44,7 @@ std::optional<PowerType> power_type(std::string_view name);
 
 // The key image of `view` over `power`; none when a power text the view draws is empty or the
 // image cannot be encoded.
-std::optional<std::string> power_image(imaging::DrawCaches& caches, const MaxPower& power,
+std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
 // A power key's draw: the view that the settings' "powerType" names (none: "all"), from the

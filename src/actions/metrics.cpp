@@ -2,14 +2,13 @@
 
 #include "actions/fetched_icon.hpp"
 #include "actions/group_thousands.hpp"
-#include "files/plugin_files.hpp"
-#include "imaging/data_url.hpp"
-#include "imaging/draw_image.hpp"
-#include "imaging/image_decode.hpp"
-#include "imaging/key_canvas.hpp"
-#include "imaging/surface.hpp"
-#include "imaging/text_line.hpp"
+#include "codec/data_url.hpp"
+#include "codec/image_decode.hpp"
+#include "faces/key_canvas.hpp"
 #include "parse/json_fields.hpp"
+#include "raster/draw_image.hpp"
+#include "raster/surface.hpp"
+#include "text/text_line.hpp"
 
 namespace plugin::actions {
 
@@ -78,9 +77,9 @@ std::string background(Metric which) {
     return {};
 }
 
-void draw_figure(imaging::KeyCanvas& canvas, std::int32_t figure) {
-    const auto line = imaging::make_text(group_thousands(figure), canvas.typeface, 28);
-    imaging::draw_text(canvas, line, imaging::center_x(line.width), 120, canvas.paint);
+void draw_figure(faces::KeyCanvas& canvas, std::int32_t figure) {
+    const auto line = text::make_text(group_thousands(figure), canvas.typeface, 28);
+    text::draw_text(canvas, line, faces::center_x(line.width), 120, canvas.paint);
 }
 
 }  // namespace
@@ -118,14 +117,6 @@ std::int32_t metric_value(const Metrics& m, Metric which) {
 
 namespace {
 
-// The shadow under the battle-pass figure, decoded once; never destroyed, since draws may still
-// run while the process exits. Read only.
-const imaging::Image& battle_pass_shadow() {
-    static const imaging::Image* const shadow =
-        new imaging::Image(imaging::decode_shipped_image(files::SHADOW_PNG()));
-    return *shadow;
-}
-
 // The battle pass over its artifact icon, which is fetched first.
 class BattlePassDraw final : public KeyDraw {
 public:
@@ -148,27 +139,27 @@ private:
 
 }  // namespace
 
-std::optional<std::string> metric_image(imaging::DrawCaches& caches, Metric which,
+std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
                                         std::int32_t figure) {
-    auto canvas = imaging::new_canvas(caches, background(which), std::nullopt, 144);
+    auto canvas = faces::new_canvas(caches, background(which), std::nullopt, 144);
     draw_figure(canvas, figure);
-    return imaging::to_data_url(caches.encoders, canvas.surface.get());
+    return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::string_view icon,
+std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure) {
     // An icon that does not decode would leave the key without background: keep the old image.
-    const auto background = imaging::decode_image(icon);
+    const auto background = codec::decode_image(icon);
     if (!background) return std::nullopt;
-    auto canvas = imaging::new_canvas(caches, *background, 144);
+    auto canvas = faces::new_canvas(caches, *background, 144);
     // Drawing only reads the kept shadow: draws on several threads share it.
-    const auto& shadow = battle_pass_shadow();
-    imaging::draw_image(canvas, shadow,
-                        imaging::Rect{0, 0, static_cast<float>(shadow.width()),
-                                      static_cast<float>(shadow.height())},
-                        imaging::Paint{});
+    const auto& shadow = caches.shipped.battle_pass_shadow();
+    raster::draw_image(
+        canvas, shadow,
+        raster::Rect{0, 0, static_cast<float>(shadow.width()), static_cast<float>(shadow.height())},
+        raster::Paint{});
     draw_figure(canvas, figure);
-    return imaging::to_data_url(caches.encoders, canvas.surface.get());
+    return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -64,11 +64,11 @@ std::int32_t metric_value(const Metrics& metrics, Metric which);
 
 // The key image of a metric that draws on a file of its own (every one but the battle pass):
 // `figure` on the metric's background; none when it cannot be encoded.
-std::optional<std::string> metric_image(imaging::DrawCaches& caches, Metric which,
+std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
                                         std::int32_t figure);
 // The battle-pass key image: `figure` over the artifact icon `icon` (its bytes) and the shipped
 // shadow; none when the icon does not decode or the image cannot be encoded.
-std::optional<std::string> battle_pass_image(imaging::DrawCaches& caches, std::string_view icon,
+std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure);
 
 // A metrics key's draw: the figure that the settings' "metric" names (none: "vanguard"; a key

@@ -5,10 +5,10 @@
 #include <limits>
 #include <system_error>
 
-#include "imaging/data_url.hpp"
-#include "imaging/key_canvas.hpp"
-#include "imaging/text_line.hpp"
+#include "codec/data_url.hpp"
+#include "faces/key_canvas.hpp"
 #include "parse/json_fields.hpp"
+#include "text/text_line.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -91,12 +91,11 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
     return face;
 }
 
-std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
-                                            const PostmasterFace& face) {
-    auto canvas = imaging::new_canvas(caches, face.background, std::nullopt, 144);
-    const auto line = imaging::make_text(face.text, canvas.typeface, 28);
-    imaging::draw_text(canvas, line, imaging::center_x(line.width), face.baseline, canvas.paint);
-    return imaging::to_data_url(caches.encoders, canvas.surface.get());
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face) {
+    auto canvas = faces::new_canvas(caches, face.background, std::nullopt, 144);
+    const auto line = text::make_text(face.text, canvas.typeface, 28);
+    text::draw_text(canvas, line, faces::center_x(line.width), face.baseline, canvas.paint);
+    return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {

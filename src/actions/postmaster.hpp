@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
-#include "imaging/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -62,8 +62,7 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
                                               const Postmaster& data);
 
 // The key image of `face`; none when it cannot be encoded.
-std::optional<std::string> postmaster_image(imaging::DrawCaches& caches,
-                                            const PostmasterFace& face);
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
 
 // A postmaster key's draw: the face of the key's settings over the global "postmaster" entry;
 // nothing without data, for settings that do not fit or without a usable background.

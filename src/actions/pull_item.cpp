@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "actions/fetched_icon.hpp"
-#include "imaging/item_tile.hpp"
+#include "faces/item_tile.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
 #include "vorn/request.hpp"
@@ -57,7 +57,7 @@ public:
 
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return KeyFace{.image = std::optional<std::string>()};
-        const imaging::ItemTile tile{
+        const faces::ItemTile tile{
             .icon = *icon_.view(),
             .overlay = overlay_.view(),
             .element = element_.view(),

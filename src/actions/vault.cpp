@@ -1,10 +1,10 @@
 #include "actions/vault.hpp"
 
 #include "actions/group_thousands.hpp"
-#include "imaging/data_url.hpp"
-#include "imaging/key_canvas.hpp"
-#include "imaging/text_line.hpp"
+#include "codec/data_url.hpp"
+#include "faces/key_canvas.hpp"
 #include "parse/json_fields.hpp"
+#include "text/text_line.hpp"
 
 namespace plugin::actions {
 
@@ -71,13 +71,13 @@ std::int32_t vault_count(const Vault& vault, VaultItem item) {
     return 0;
 }
 
-std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
+std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item) {
-    auto canvas = imaging::new_canvas_from_file(caches, vault_background(item));
+    auto canvas = faces::new_canvas_from_file(caches, vault_background(item));
     const auto line =
-        imaging::make_text(group_thousands(vault_count(vault, item)), canvas.typeface, 28);
-    imaging::draw_text(canvas, line, imaging::center_x(line.width), 124, canvas.paint);
-    return imaging::to_data_url(caches.encoders, canvas.surface.get());
+        text::make_text(group_thousands(vault_count(vault, item)), canvas.typeface, 28);
+    text::draw_text(canvas, line, faces::center_x(line.width), 124, canvas.paint);
+    return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
 std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {

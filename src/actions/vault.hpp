@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 
 namespace plugin::actions {
 
@@ -50,7 +50,7 @@ std::int32_t vault_count(const Vault& vault, VaultItem item);
 
 // The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
 // encoded.
-std::optional<std::string> vault_image(imaging::DrawCaches& caches, const Vault& vault,
+std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item);
 
 // A vault key's draw: the count that the settings' "item" names, from the global "vault" entry;

@@ -26,10 +26,6 @@ inline constexpr std::size_t max_client_id_size = 256;
 // an id would make the host fail the plugin's connection (a text frame must be UTF-8).
 std::optional<boost::beast::http::status> client_id_refusal(std::string_view client_id);
 
-// Whether `text` is well-formed UTF-8: no overlong forms, surrogates or code points past
-// U+10FFFF.
-bool is_utf8(std::string_view text);
-
 // Whether a Host header names this server: "127.0.0.1" or "localhost" (any case) with `port`
 // (no port means 80). Anything else may be a rebound DNS name.
 bool host_allowed(std::string_view host, std::uint16_t port);

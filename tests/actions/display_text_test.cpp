@@ -7,15 +7,15 @@
 #include <string>
 
 #include "actions/max_power.hpp"
-#include "imaging/draw_caches.hpp"
-#include "imaging/text_line.hpp"
+#include "faces/draw_caches.hpp"
+#include "text/text_line.hpp"
 
 using namespace plugin;
 
 namespace {
 
 // What drawing keeps, made for this program as the plugin makes its own at start.
-plugin::imaging::DrawCaches drawing;
+plugin::faces::DrawCaches drawing;
 
 // The image of a power key of `type` drawn with these figures.
 std::string power_image(const std::string& type, const std::string& total,
@@ -36,7 +36,7 @@ TEST(PowerKeyText, AHugeFigureDrawsLikeItsFirstCharacters) {
         return s;
     }();
     // 64 characters of the unit "1810.5é" (seven characters, eight bytes): nine units and "1".
-    static_assert(imaging::max_text_chars == 64);
+    static_assert(text::max_text_chars == 64);
     std::string head;
     for (int i = 0; i < 9; ++i) head += "1810.5\xC3\xA9";
     head += "1";

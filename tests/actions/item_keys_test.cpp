@@ -14,11 +14,11 @@
 #include "actions/pull_item.hpp"
 #include "async/report_failure.hpp"
 #include "host/dispatch_link.hpp"
-#include "imaging/text_line.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
+#include "text/text_line.hpp"
 
 namespace asio = boost::asio;
 namespace json = boost::json;
@@ -266,7 +266,7 @@ TEST(LoadoutTitle, AHugeLabelIsCutToTheCharactersAKeyShows) {
     std::string label = "\xC3\xA9";  // é, two bytes: the cut never splits it
     label += std::string(1 << 20, 'x');
     const std::string title = actions::loadout_title(label);
-    EXPECT_EQ(title, "\xC3\xA9" + std::string(imaging::max_text_chars - 1, 'x'));
+    EXPECT_EQ(title, "\xC3\xA9" + std::string(text::max_text_chars - 1, 'x'));
 }
 
 TEST(LoadoutDraw, ImageFirstThenTheLabelAsTitle) {

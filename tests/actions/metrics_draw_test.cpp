@@ -8,13 +8,13 @@
 #include <string>
 
 #include "actions/metrics.hpp"
-#include "imaging/draw_caches.hpp"
+#include "faces/draw_caches.hpp"
 #include "support/image_samples.hpp"
 
 namespace {
 
 // What drawing keeps, made for this program as the plugin makes its own at start.
-plugin::imaging::DrawCaches drawing;
+plugin::faces::DrawCaches drawing;
 std::atomic<int> png_decodes{0};
 }  // namespace
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
+#include "codec/image_decode.hpp"
 #include "e2e/companion_fixture.hpp"
-#include "imaging/image_decode.hpp"
 #include "support/golden.hpp"
 #include "support/image_samples.hpp"
 
@@ -39,7 +39,7 @@ void expect_images(FakeHost& host, const std::map<std::string, std::string>& gol
     for (const auto& [context, golden] : goldens) {
         SCOPED_TRACE(golden);
         const auto& url = urls[context];
-        auto image = plugin::imaging::decode_image(base64_decode(url.substr(url.find(',') + 1)));
+        auto image = plugin::codec::decode_image(base64_decode(url.substr(url.find(',') + 1)));
         ASSERT_TRUE(image);
         expect_matches_golden(image->surface(), golden);
     }

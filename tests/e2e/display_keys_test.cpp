@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/image_decode.hpp"
 #include "e2e/plugin_fixture.hpp"
-#include "imaging/image_decode.hpp"
 #include "support/fake_host.hpp"
 #include "support/golden.hpp"
 #include "support/icon_server.hpp"
@@ -55,11 +55,11 @@ protected:
     }
 
     // The image of a setImage frame, decoded; fails the test when it is no 144-pixel PNG.
-    std::optional<plugin::imaging::Image> decoded_image(const json::value& frame) {
+    std::optional<plugin::raster::Image> decoded_image(const json::value& frame) {
         const std::string url(frame.at("payload").at("image").as_string());
         const std::string prefix = "data:image/png;base64,";
         EXPECT_EQ(url.substr(0, prefix.size()), prefix);
-        auto decoded = plugin::imaging::decode_image(base64_decode(url.substr(prefix.size())));
+        auto decoded = plugin::codec::decode_image(base64_decode(url.substr(prefix.size())));
         EXPECT_TRUE(decoded);
         if (decoded) {
             EXPECT_EQ(decoded->width(), 144);
@@ -90,7 +90,7 @@ protected:
     void expect_image(std::string_view context, const std::string& golden) {
         SCOPED_TRACE(golden);
         std::size_t& taken = taken_[std::string(context)];
-        std::optional<plugin::imaging::Image> last;
+        std::optional<plugin::raster::Image> last;
         const bool found = wait_until([&] {
             const auto images = images_of(context);
             while (taken < images.size()) {

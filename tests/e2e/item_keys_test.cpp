@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "e2e/companion_fixture.hpp"
-#include "imaging/draw_caches.hpp"
-#include "imaging/item_tile.hpp"
+#include "faces/draw_caches.hpp"
+#include "faces/item_tile.hpp"
 #include "support/icon_server.hpp"
 #include "support/image_samples.hpp"
 #include "support/temp_dir.hpp"
@@ -31,7 +31,7 @@ namespace plugin::test {
 namespace {
 
 // What drawing keeps, made for this program as the plugin makes its own at start.
-plugin::imaging::DrawCaches drawing;
+plugin::faces::DrawCaches drawing;
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
@@ -72,7 +72,7 @@ const std::string& other_icon_png() {
 // must look like.
 std::string item_tile(bool exotic, bool at_hand, bool grey_mode, bool element = true,
                       bool overlay = false) {
-    imaging::ItemTile tile;
+    faces::ItemTile tile;
     tile.icon = icon_png();
     if (overlay) tile.overlay = overlay_png();
     if (element) tile.element = element_png();
@@ -238,7 +238,7 @@ TEST_F(ItemKeys, ThePickOfTheLastKeyThatAskedBecomesItsImage) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->at("event"), "setImage");
     EXPECT_EQ(image->at("payload").at("image"),
-              json::value(*imaging::LoadoutTile{icon_png()}.compose(drawing)));
+              json::value(*faces::LoadoutTile{icon_png()}.compose(drawing)));
     auto title = host.wait_for_event("setTitle", "L1");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->at("payload").at("title"), "Raid\nBoss\nClear");
@@ -344,7 +344,7 @@ TEST_F(ItemKeys, FailedIconsClearTheImageAndTheCacheServesRedraws) {
     EXPECT_EQ(next_image("K"), drawn);
     send_key("willAppear", loadout, "L2",
              json::parse(R"({"loadout":"LD","label":"Cached","icon":"/icon.png"})"));
-    EXPECT_EQ(next_image("L2"), json::value(*imaging::LoadoutTile{icon_png()}.compose(drawing)));
+    EXPECT_EQ(next_image("L2"), json::value(*faces::LoadoutTile{icon_png()}.compose(drawing)));
     EXPECT_EQ(icons.requests("/overlay.png"), 1u);
 }
 
@@ -467,7 +467,7 @@ TEST_F(ItemKeys, TheNewestSettingsWinOverAnOlderDrawThatEndsLater) {
     ASSERT_TRUE(wait_until([&] { return icons.requests("/slow.png") == 1; }, 8s));
     host.send(host_event::did_receive_settings(
         pull_item, "K", json::parse(R"({"item":"I","icon":"/fast.png","inventory":true})")));
-    imaging::ItemTile newest;
+    faces::ItemTile newest;
     newest.icon = other_icon_png();
     newest.at_hand = true;
     newest.grey_mode = true;

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "imaging/image_decode.hpp"
-#include "imaging/png_encode.hpp"
+#include "codec/image_decode.hpp"
+#include "codec/png_encode.hpp"
 #include "support/image_samples.hpp"
 
 namespace plugin::test {
@@ -31,13 +31,13 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 }
 
 // How `surface` compares with the golden `name`: empty when it matches, else what differs.
-std::string golden_difference(const imaging::RasterSurface* surface, const std::string& name) {
+std::string golden_difference(const raster::RasterSurface* surface, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
     std::ifstream in(golden, std::ios::binary);
     if (!in) return "no golden " + golden.string() + " (run with VORN_UPDATE_GOLDEN=1 to make it)";
     std::stringstream bytes;
     bytes << in.rdbuf();
-    const auto expected = imaging::decode_image(bytes.str());
+    const auto expected = codec::decode_image(bytes.str());
     if (!expected) return "undecodable golden " + golden.string();
 
     const auto want = surface_pixels(expected->surface());
@@ -66,22 +66,22 @@ bool updating_goldens() {
 
 }  // namespace
 
-void expect_matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
+void expect_matches_golden(const raster::RasterSurface* surface, const std::string& name) {
     if (updating_goldens()) {
         const std::filesystem::path golden =
             std::filesystem::path(VORN_GOLDEN_DIR) / (name + ".png");
-        write(golden, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
+        write(golden, codec::encode_png(surface, codec::PngOptions{9}).value_or(""));
         std::cout << "updated golden " << golden << '\n';
         return;
     }
     if (const std::string difference = golden_difference(surface, name); !difference.empty()) {
         const auto path = std::filesystem::temp_directory_path() / (name + ".actual.png");
-        write(path, imaging::encode_png(surface, imaging::PngOptions{9}).value_or(""));
+        write(path, codec::encode_png(surface, codec::PngOptions{9}).value_or(""));
         ADD_FAILURE() << difference << "; actual image in " << path;
     }
 }
 
-bool matches_golden(const imaging::RasterSurface* surface, const std::string& name) {
+bool matches_golden(const raster::RasterSurface* surface, const std::string& name) {
     return updating_goldens() ? (expect_matches_golden(surface, name), true)
                               : golden_difference(surface, name).empty();
 }

@@ -102,7 +102,7 @@ std::string base64_decode(std::string_view text) {
     return bytes;
 }
 
-std::vector<std::uint32_t> surface_pixels(const imaging::RasterSurface* surface) {
+std::vector<std::uint32_t> surface_pixels(const raster::RasterSurface* surface) {
     return std::vector<std::uint32_t>(surface->data(), surface->data() + surface->size());
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/surface.hpp"
+#include "raster/surface.hpp"
 
 namespace plugin::test {
 
@@ -38,6 +38,6 @@ std::string webp_lossless_bytes(const Pixels& pixels);
 std::string base64_decode(std::string_view text);
 
 // The surface's premultiplied pixels, row by row.
-std::vector<std::uint32_t> surface_pixels(const imaging::RasterSurface* surface);
+std::vector<std::uint32_t> surface_pixels(const raster::RasterSurface* surface);
 
 }  // namespace plugin::test
