@@ -11,17 +11,9 @@
 # sources hold, nothing added or left out: the languages test checks that each has exactly the
 # strings of the English one.
 
-set(VORN_LANGUAGES en de fr es ja ko zh_CN zh_TW)
+include(${CMAKE_CURRENT_LIST_DIR}/json_text.cmake)
 
-# The JSON text of the string `text`.
-function(vorn_json_text out text)
-    if(text MATCHES "[\n\r\t]")
-        message(FATAL_ERROR "a string of the language files holds a line break or a tab: ${text}")
-    endif()
-    string(REPLACE "\\" "\\\\" text "${text}")
-    string(REPLACE "\"" "\\\"" text "${text}")
-    set(${out} "\"${text}\"" PARENT_SCOPE)
-endfunction()
+set(VORN_LANGUAGES en de fr es ja ko zh_CN zh_TW)
 
 # Sets the member `key` of the JSON object in `document_var` to the string `text`.
 function(vorn_json_set_text document_var key text)
@@ -40,17 +32,6 @@ function(vorn_read_strings out language)
         message(FATAL_ERROR "strings/${language}.json is not a JSON object: ${error}")
     endif()
     set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Writes `content` to `file` only when it differs, so that an unchanged file keeps its time.
-function(vorn_write_if_changed file content)
-    if(EXISTS ${file})
-        file(READ ${file} present)
-        if(present STREQUAL content)
-            return()
-        endif()
-    endif()
-    file(WRITE ${file} "${content}")
 endfunction()
 
 # Adds to the JSON object in `entry_var` the names of the states of the manifest's action

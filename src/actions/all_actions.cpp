@@ -4,8 +4,8 @@
 
 #include "actions/app.hpp"
 #include "actions/authorization.hpp"
-#include "actions/auto_profile.hpp"
 #include "actions/farming_mode.hpp"
+#include "actions/kinds.hpp"
 #include "actions/loadout.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
@@ -13,7 +13,6 @@
 #include "actions/pull_item.hpp"
 #include "actions/randomize.hpp"
 #include "actions/refresh.hpp"
-#include "actions/rotation.hpp"
 #include "actions/search.hpp"
 #include "actions/vault.hpp"
 
@@ -23,22 +22,26 @@ host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches&
                                           const host::WebAppLink& web_app,
                                           const AppLaunch& launch) {
     host::ActionRegistry registry;
-    registry.register_action(std::make_shared<RefreshAction>(web_app));
-    registry.register_action(std::make_shared<AppAction>(launch));
-    registry.register_action(std::make_shared<SearchAction>(web_app));
-    registry.register_action(std::make_shared<RandomizeAction>(web_app));
-    registry.register_action(std::make_shared<VaultAction>(caches.drawing));
-    registry.register_action(std::make_shared<MetricsAction>(caches.drawing, caches.icons));
-    registry.register_action(std::make_shared<FarmingModeAction>(web_app));
+    registry.register_action(std::make_shared<RefreshAction>(kinds::refresh, web_app));
+    registry.register_action(std::make_shared<AppAction>(kinds::app, launch));
+    registry.register_action(std::make_shared<SearchAction>(kinds::search, web_app));
+    registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize, web_app));
+    registry.register_action(std::make_shared<DrawnKey>(kinds::vault, caches, begin_vault_draw));
+    registry.register_action(
+        std::make_shared<DrawnKey>(kinds::metrics, caches, begin_metrics_draw));
+    registry.register_action(
+        std::make_shared<FarmingModeAction>(kinds::farming_mode, caches, web_app));
     registry.register_action(std::make_shared<PullItemAction>(
-        caches.drawing, caches.icons, state.equipped_items, state.pending_selections, web_app));
-    registry.register_action(std::make_shared<LoadoutAction>(caches.drawing, caches.icons,
-                                                             state.pending_selections, web_app));
-    registry.register_action(std::make_shared<PostmasterAction>(caches.drawing, web_app));
-    registry.register_action(std::make_shared<RotationAction>());
-    registry.register_action(std::make_shared<PowerAction>(caches.drawing, web_app));
+        kinds::pull_item, caches, state.equipped_items, state.pending_selections, web_app));
+    registry.register_action(
+        std::make_shared<LoadoutAction>(kinds::loadout, caches, state.pending_selections, web_app));
+    registry.register_action(
+        std::make_shared<PostmasterAction>(kinds::postmaster, caches, web_app));
+    // The rotation and page keys only hold a place: they do nothing of their own.
+    registry.register_action(std::make_shared<host::KeyAction>(kinds::rotation));
+    registry.register_action(std::make_shared<PowerAction>(kinds::power, caches, web_app));
     registry.register_action(std::make_shared<SharedAction>(state.pairing_lock, web_app));
-    registry.register_action(std::make_shared<PageAction>());
+    registry.register_action(std::make_shared<host::KeyAction>(kinds::page));
     return registry;
 }
 

@@ -24,11 +24,10 @@ std::string app_address(const boost::json::value& settings, const vorn::AppAddre
 // Opens the web app in the default browser.
 class AppAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.app";
+    // The web app is opened as `launch` says.
+    AppAction(const host::KindFacts& facts, AppLaunch launch)
+        : KeyAction(facts), launch_(std::move(launch)) {}
 
-    explicit AppAction(AppLaunch launch) : launch_(std::move(launch)) {}
-
-    std::string_view uuid() const override { return action_uuid; }
     // Starts the platform's opener with the key's address (app_address); when it cannot be
     // started, says so in one line on standard error.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;

@@ -12,14 +12,11 @@ namespace plugin::actions {
 // pairing and grey mode.
 class SharedAction final : public host::KeyAction {
 public:
-    static constexpr std::string_view action_uuid = host::shared_action;
-
     // `pairing_lock` orders the writes of "tokens" with the companion server's
     // (shared::PluginState::pairing_lock); it outlives this action. The requests go to `web_app`.
     SharedAction(async::AsyncRwLock& pairing_lock, host::WebAppLink web_app)
-        : pairing_lock_(pairing_lock), web_app_(std::move(web_app)) {}
+        : KeyAction(host::shared_kind), pairing_lock_(pairing_lock), web_app_(std::move(web_app)) {}
 
-    std::string_view uuid() const override { return action_uuid; }
     // A payload with "resetAll" drops every pairing ("tokens" = {}, "missing" = []); otherwise
     // one with the texts "authorization" (a client id) and "code" relays the request
     // "authorization" to every client. A boolean "grayscale" is stored as that global member with

@@ -17,11 +17,17 @@ std::optional<KeyFace> image_face(std::optional<std::string> image) {
     return KeyFace{.image = std::move(image)};
 }
 
+DrawnKey::DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin)
+    : KeyAction(facts),
+      task_(std::string(uuid().substr(uuid().rfind('.') + 1)) + " draw"),
+      caches_(caches),
+      begin_(std::move(begin)) {}
+
 asio::awaitable<void> DrawnKey::will_appear(host::HostEvent event, host::HostLink host) {
     // In a task of its own: the appear handler holds the contexts lock.
-    if (request(event.context, host)) {
+    if (facts().draws.appear && request(event.context, host)) {
         const auto executor = co_await asio::this_coro::executor;
-        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
+        asio::co_spawn(executor, drawer(host), async::report_failure(task_.c_str()));
     }
 }
 
@@ -31,11 +37,11 @@ asio::awaitable<void> DrawnKey::will_disappear(host::HostEvent event, host::Host
 }
 
 asio::awaitable<void> DrawnKey::did_receive_settings(host::HostEvent event, host::HostLink host) {
-    if (events_.settings && request(event.context, host)) co_await drawer(host);
+    if (facts().draws.settings && request(event.context, host)) co_await drawer(host);
 }
 
 asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, host::HostLink host) {
-    if (!events_.global_settings) co_return;
+    if (!facts().draws.global_settings) co_return;
     bool start = false;
     for (const auto& context : co_await host.keys().contexts(uuid())) {
         if (request(context, host)) start = true;
@@ -61,7 +67,7 @@ asio::awaitable<void> DrawnKey::drawer(host::HostLink host) {
                 co_await draw(std::move(job->ticket), host);
             }
         } catch (...) {
-            async::report_failure(task_)(std::current_exception());
+            async::report_failure(task_.c_str())(std::current_exception());
         }
     }
 }
@@ -69,13 +75,14 @@ asio::awaitable<void> DrawnKey::drawer(host::HostLink host) {
 asio::awaitable<void> DrawnKey::draw(async::KeyDraws::Ticket ticket, const host::HostLink& host) {
     const std::string& context = ticket.context();
     const auto settings = host.settings().value(context);
-    if (!settings && !events_.uncached_keys) co_return;
-    auto draw = begin_draw(context, settings ? *settings : boost::json::value(), host);
+    if (!settings && !facts().draws.uncached_keys) co_return;
+    const boost::json::value none;
+    auto draw = begin_(DrawInput{context, settings ? *settings : none, host, caches_});
     if (!draw || !ticket.current()) co_return;
     if (!co_await draw->fetch(Fetch::at_hand)) {
         const auto executor = co_await asio::this_coro::executor;
         asio::co_spawn(executor, fetch_parked(std::move(ticket), std::move(draw), host),
-                       async::report_failure(task_));
+                       async::report_failure(task_.c_str()));
         co_return;
     }
     finish(ticket, *draw, host);
@@ -88,7 +95,7 @@ asio::awaitable<void> DrawnKey::fetch_parked(async::KeyDraws::Ticket ticket,
     if (ticket.current()) co_await draw->fetch(Fetch::network);
     if (draws_.resume(std::move(ticket), std::move(draw))) {
         const auto executor = co_await asio::this_coro::executor;
-        asio::co_spawn(executor, drawer(host), async::report_failure(task_));
+        asio::co_spawn(executor, drawer(host), async::report_failure(task_.c_str()));
     }
 }
 

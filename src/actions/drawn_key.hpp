@@ -3,35 +3,51 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "actions/key_caches.hpp"
 #include "actions/key_draw.hpp"
 #include "async/key_draws.hpp"
 #include "host/key_action.hpp"
 
 namespace plugin::actions {
 
-// Which events draw the keys of a kind.
-struct DrawEvents {
-    bool settings = true;         // didReceiveSettings
-    bool global_settings = true;  // didReceiveGlobalSettings
-    bool uncached_keys = false;   // a key without cached settings is drawn with null settings
+// What a draw of one key begins from: the key, its cached settings (null when it has none and
+// the kind draws such keys), the host link (the global settings among its caches) and the caches
+// the draw composes and fetches with.
+struct DrawInput {
+    const std::string& context;
+    const boost::json::value& settings;
+    const host::HostLink& host;
+    KeyCaches& caches;
 };
 
-// The shape of every kind of key that shows data (vault, postmaster, power, metrics, farming
-// mode, pull item, loadout). A key is drawn when it appears, when its settings change and when
-// the global settings change (as the kind says), always from its newest cached settings and the
-// newest global settings, by the kind's drawer (async::KeyDraws: one task draws the kind's keys
-// one after another while it has draws to do; whatever comes meanwhile gives each key at most one
-// more draw; a replaced draw stops at its next step; a draw that waits for the icon host is
-// parked in a task of its own, so that it holds up no other key). will_appear only asks for a
-// draw, so that it releases the contexts lock at once. A kind gives what a draw reads and how it
-// composes (begin_draw, KeyDraw); its presses stay its own. Called from many tasks at once.
+// How a kind begins a draw: reads what a draw of `in.context` needs, from `in` and the plugin
+// state. None when there is nothing to draw: the key keeps what it shows. Never waits; called
+// from any thread.
+using BeginDraw = std::function<std::unique_ptr<KeyDraw>(const DrawInput& in)>;
+
+// Every kind of key that shows data (vault, postmaster, power, metrics, farming mode, pull item,
+// loadout) is one: a key is drawn when it appears, when its settings change and when the global
+// settings change (as the kind's facts say, host::DrawEvents), always from its newest cached
+// settings and the newest global settings, by the kind's drawer (async::KeyDraws: one task draws
+// the kind's keys one after another while it has draws to do; whatever comes meanwhile gives each
+// key at most one more draw; a replaced draw stops at its next step; a draw that waits for the
+// icon host is parked in a task of its own, so that it holds up no other key). will_appear only
+// asks for a draw, so that it releases the contexts lock at once. A kind gives what a draw reads
+// and how it composes (its BeginDraw, KeyDraw); a kind whose keys do something when pressed is a
+// class of its own derived from this one. Called from many tasks at once.
 class DrawnKey : public host::KeyAction {
 public:
+    // A kind of `facts` (which say what draws its keys) whose draws begin with `begin` and use
+    // `caches` (which outlive it). Its draw task's failure lines name it after the part of its
+    // UUID after the last dot ("vault draw").
+    DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin);
+
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) final;
     // The key is not drawn again until it reappears; a draw of it in progress sends nothing.
     boost::asio::awaitable<void> will_disappear(host::HostEvent event, host::HostLink host) final;
@@ -40,18 +56,6 @@ public:
     // Asks for a draw of every visible key of the kind.
     boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
                                                              host::HostLink host) final;
-
-protected:
-    // `task` (a literal) names the kind's draw task in its failure line.
-    explicit DrawnKey(const char* task, DrawEvents events = DrawEvents{})
-        : task_(task), events_(events) {}
-
-    // Reads what a draw of `context` needs: `settings` are its cached settings (null when it has
-    // none and the kind draws such keys), the rest comes from `host` and the plugin state. None
-    // when there is nothing to draw: the key keeps what it shows. Never waits; any thread.
-    virtual std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                                const boost::json::value& settings,
-                                                const host::HostLink& host) const = 0;
 
 private:
     // Asks for a draw of `context` from the data as it is now. True when the kind's drawer does
@@ -73,8 +77,9 @@ private:
     static void finish(const async::KeyDraws::Ticket& ticket, KeyDraw& draw,
                        const host::HostLink& host);
 
-    const char* task_;
-    const DrawEvents events_;
+    const std::string task_;
+    KeyCaches& caches_;
+    const BeginDraw begin_;
     async::KeyDraws draws_;
 };
 

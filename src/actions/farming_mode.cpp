@@ -10,10 +10,8 @@ std::optional<bool> farming_mode(const host::HostLink& host) {
     return member->get_bool();
 }
 
-std::unique_ptr<KeyDraw> FarmingModeAction::begin_draw(const std::string&,
-                                                       const boost::json::value&,
-                                                       const host::HostLink& host) const {
-    const auto on = farming_mode(host);
+std::unique_ptr<KeyDraw> begin_farming_mode_draw(const DrawInput& in) {
+    const auto on = farming_mode(in.host);
     if (!on) return nullptr;
     return draw_face(KeyFace{.state = *on ? 1 : 0});
 }

@@ -23,7 +23,7 @@ struct KeyFace {
 // downloads that failed lately, the plugin state), or to the icon host too.
 enum class Fetch { at_hand, network };
 
-// One draw of one key, made from what a kind read when the draw began (DrawnKey::begin_draw).
+// One draw of one key, made from what its kind read when the draw began (its BeginDraw).
 // Each step runs only while no newer draw of the key has been asked for.
 class KeyDraw : public async::KeyDraws::Parked {
 public:

@@ -20,35 +20,27 @@ namespace json = boost::json;
 
 namespace {
 
-std::optional<LoadoutSettings> read_settings(const json::value& value) {
-    auto settings = json::try_value_to<LoadoutSettings>(value);
-    if (!settings) return std::nullopt;
-    return std::move(*settings);
-}
-
 // The loadout's icon tile, fetched first, and its title.
 class LoadoutDraw final : public KeyDraw {
 public:
-    LoadoutDraw(LoadoutSettings settings, faces::DrawCaches& caches, net::Icons& icons)
+    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches)
         : settings_(std::move(settings)),
           caches_(caches),
-          icons_(icons),
-          icon_(icons.url(settings_.icon)) {}
+          icon_(caches.icons.url(settings_.icon)) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
-        co_return co_await fetch_icon(icons_, from, icon_);
+        co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         KeyFace face{.image = std::optional<std::string>()};
-        if (icon_.bytes()) face.image = faces::LoadoutTile{*icon_.view()}.compose(caches_);
+        if (icon_.bytes()) face.image = faces::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
 
 private:
     LoadoutSettings settings_;
-    faces::DrawCaches& caches_;
-    net::Icons& icons_;
+    KeyCaches& caches_;
     FetchedIcon icon_;
 };
 
@@ -78,7 +70,7 @@ std::string loadout_title(std::string_view label) {
 
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
                                            const host::WebAppLink& web_app) {
-    auto settings = read_settings(event.settings());
+    auto settings = parse::read_record<LoadoutSettings>(event.settings());
     if (!settings || !settings->loadout) {
         link.show_alert(event.context);
         co_return;
@@ -92,31 +84,16 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     link.show_ok(event.context);
 }
 
-std::unique_ptr<KeyDraw> LoadoutAction::begin_draw(const std::string&, const json::value& settings,
-                                                   const host::HostLink&) const {
-    auto read = read_settings(settings);
+std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
+    auto read = parse::read_record<LoadoutSettings>(in.settings);
     if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
-    return std::make_unique<LoadoutDraw>(std::move(*read), caches_, icons_);
+    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches);
 }
 
-boost::asio::awaitable<void> LoadoutAction::key_up(host::HostEvent event, host::HostLink link) {
-    const bool vault = event.double_press;
-    co_await apply_loadout(std::move(event), vault, std::move(link), web_app_);
-}
-
-boost::asio::awaitable<void> LoadoutAction::long_press(host::HostEvent event, float,
-                                                       host::HostLink link) {
-    co_await apply_loadout(std::move(event), true, std::move(link), web_app_);
-}
-
-boost::asio::awaitable<void> LoadoutAction::send_to_plugin(host::HostEvent event, host::HostLink) {
-    const json::object* payload = event.payload.if_object();
-    const json::value* action = payload ? payload->if_contains("action") : nullptr;
-    const json::string* name = action ? action->if_string() : nullptr;
-    if (!name || *name != "select") co_return;
-    auto pending = co_await pending_.lock();
-    (*pending)["loadout"] = event.context;
-    web_app_.send(vorn::build_request("selection", R"({"selection":"loadout"})"));
+boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,
+                                                host::HostLink link) {
+    const bool vault = hold || event.double_press;
+    co_await apply_loadout(std::move(event), vault, std::move(link), web_app());
 }
 
 }  // namespace plugin::actions

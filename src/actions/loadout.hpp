@@ -9,10 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "actions/drawn_key.hpp"
-#include "faces/draw_caches.hpp"
-#include "host/web_app_link.hpp"
-#include "net/icons.hpp"
+#include "actions/picked_key.hpp"
 #include "shared/plugin_state.hpp"
 
 namespace plugin::actions {
@@ -41,49 +38,27 @@ std::string loadout_title(std::string_view label);
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
                                            const host::WebAppLink& web_app);
 
-// Shows one loadout: its icon tile (the default image when it has none or it cannot be fetched),
-// then its label as title when it has one; settings that do not fit clear the image and leave
-// the title alone. A press applies it, a long or double press applies it to the vault.
-class LoadoutAction final : public DrawnKey {
+// A loadout key's draw: its icon tile (the default image when it has none or it cannot be
+// fetched), then its label as title when it has one; settings that do not fit clear the image and
+// leave the title alone. Nothing of it comes from the global settings, so the kind's facts draw
+// no key on didReceiveGlobalSettings.
+std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in);
+
+// Shows one loadout, picked in the web app ("loadout"). A press applies it, a long or double press
+// applies it to the vault.
+class LoadoutAction final : public PickedKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.loadout";
-
-    // The keys note a pick request in `pending`, which outlives this action. Nothing a loadout
-    // key shows comes from the global settings.
-    // The keys draw with `caches`, fetch their icons from `icons` and note a pick request in
-    // `pending`; all outlive this action. The requests go to `web_app`.
-    LoadoutAction(faces::DrawCaches& caches, net::Icons& icons, shared::PendingSelections& pending,
-                  host::WebAppLink web_app)
-        : DrawnKey("loadout draw", {.global_settings = false}),
-          caches_(caches),
-          icons_(icons),
-          pending_(pending),
-          web_app_(std::move(web_app)) {}
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
-    float long_press_timeout() const override { return 750.0f; }
-
-    // A release applies the loadout to the stored character, or to the vault when it is the
-    // second release within the double-press window.
-    boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
-    // A hold past the timeout applies it to the vault; the release then sends nothing.
-    boost::asio::awaitable<void> long_press(host::HostEvent event, float timeout,
-                                            host::HostLink link) override;
-    // "select" records this key as waiting for a loadout pick and asks the web app for one;
-    // anything else is ignored.
-    boost::asio::awaitable<void> send_to_plugin(host::HostEvent event,
-                                                host::HostLink link) override;
+    // The keys note a pick request in `pending`, which outlives this action; the requests go to
+    // `web_app`.
+    LoadoutAction(const host::KindFacts& facts, KeyCaches& caches,
+                  shared::PendingSelections& pending, host::WebAppLink web_app)
+        : PickedKey(facts, caches, begin_loadout_draw, pending, "loadout", std::move(web_app)) {}
 
 private:
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& link) const override;
-
-    faces::DrawCaches& caches_;
-    net::Icons& icons_;
-    shared::PendingSelections& pending_;
-    const host::WebAppLink web_app_;
+    // apply_loadout: to the stored character on a release, to the vault on a hold or on the
+    // second release within the double-press window.
+    boost::asio::awaitable<void> act(host::HostEvent event, bool hold,
+                                     host::HostLink link) override;
 };
 
 }  // namespace plugin::actions

@@ -92,15 +92,14 @@ std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::unique_ptr<KeyDraw> PowerAction::begin_draw(const std::string&, const json::value& settings,
-                                                 const host::HostLink& host) const {
-    const auto read = parse::read_record<PowerSettings>(settings);
+std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
+    const auto read = parse::read_record<PowerSettings>(in.settings);
     if (!read) return nullptr;
-    const auto power = host.global().member_as<MaxPower>("maxPower");
+    const auto power = in.host.global().member_as<MaxPower>("maxPower");
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
-    return draw_with([&caches = caches_, power = *power, view = *view] {
+    return draw_with([&caches = in.caches.drawing, power = *power, view = *view] {
         return image_face(power_image(caches, power, view));
     });
 }

@@ -47,27 +47,21 @@ std::optional<PowerType> power_type(std::string_view name);
 std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
+// A power key's draw: the view that the settings' "powerType" names (none: "all"), from the
+// global "maxPower" entry; nothing without usable data, for settings that do not fit or an
+// unknown view.
+std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in);
+
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.power";
-
-    // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
-    PowerAction(faces::DrawCaches& caches, host::WebAppLink web_app)
-        : DrawnKey("power draw"), caches_(caches), web_app_(std::move(web_app)) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    // The requests go to `web_app`.
+    PowerAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, begin_power_draw), web_app_(std::move(web_app)) {}
     // Queues "maxPower" and shows OK, whatever the settings and data.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:
-    // The view that the settings' "powerType" names (none: "all"), from the global "maxPower"
-    // entry; nothing without usable data, for settings that do not fit or an unknown view.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    faces::DrawCaches& caches_;
     const host::WebAppLink web_app_;
 };
 

@@ -1,7 +1,7 @@
 #include "actions/metrics.hpp"
 
 #include "actions/fetched_icon.hpp"
-#include "actions/vault.hpp"
+#include "actions/group_thousands.hpp"
 #include "codec/data_url.hpp"
 #include "codec/image_decode.hpp"
 #include "faces/key_canvas.hpp"
@@ -120,21 +120,19 @@ namespace {
 // The battle pass over its artifact icon, which is fetched first.
 class BattlePassDraw final : public KeyDraw {
 public:
-    BattlePassDraw(std::string url, std::int32_t figure, faces::DrawCaches& caches,
-                   net::Icons& icons)
-        : caches_(caches), icons_(icons), icon_(std::move(url)), figure_(figure) {}
+    BattlePassDraw(std::string url, std::int32_t figure, KeyCaches& caches)
+        : caches_(caches), icon_(std::move(url)), figure_(figure) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
-        co_return co_await fetch_icon(icons_, from, icon_);
+        co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return std::nullopt;
-        return image_face(battle_pass_image(caches_, *icon_.view(), figure_));
+        return image_face(battle_pass_image(caches_.drawing, *icon_.view(), figure_));
     }
 
 private:
-    faces::DrawCaches& caches_;
-    net::Icons& icons_;
+    KeyCaches& caches_;
     FetchedIcon icon_;
     std::int32_t figure_;
 };
@@ -164,23 +162,22 @@ std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::str
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::unique_ptr<KeyDraw> MetricsAction::begin_draw(const std::string&, const json::value& settings,
-                                                   const host::HostLink& host) const {
-    const auto read = parse::read_record<MetricsSettings>(settings);
+std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
+    const auto read = parse::read_record<MetricsSettings>(in.settings);
     if (!read) return nullptr;
-    const auto metrics = host.global().member_as<Metrics>("metrics");
+    const auto metrics = in.host.global().member_as<Metrics>("metrics");
     if (!metrics) return nullptr;
     const auto which = read->metric ? metric(*read->metric) : Metric::vanguard;
     if (!which) return nullptr;
     const auto figure = metric_value(*metrics, *which);
     if (*which != Metric::battle_pass) {
-        return draw_with([&caches = caches_, which = *which, figure] {
+        return draw_with([&caches = in.caches.drawing, which = *which, figure] {
             return image_face(metric_image(caches, which, figure));
         });
     }
-    auto url = icons_.url(metrics->artifact_icon);
+    auto url = in.caches.icons.url(metrics->artifact_icon);
     if (!url) return nullptr;
-    return std::make_unique<BattlePassDraw>(std::move(*url), figure, caches_, icons_);
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure, in.caches);
 }
 
 }  // namespace plugin::actions

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
@@ -12,7 +11,6 @@
 
 #include "actions/drawn_key.hpp"
 #include "faces/draw_caches.hpp"
-#include "net/icons.hpp"
 
 namespace plugin::actions {
 
@@ -73,30 +71,11 @@ std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
 std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure);
 
-// Shows one activity figure (a key without cached settings shows "vanguard"); presses, dials and
-// touches do nothing.
-class MetricsAction final : public DrawnKey {
-public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.metrics";
-
-    // The keys draw with `caches`; a battle-pass key fetches its artifact icon from `icons`.
-    // Both outlive this action.
-    MetricsAction(faces::DrawCaches& caches, net::Icons& icons)
-        : DrawnKey("metrics draw", {.uncached_keys = true}), caches_(caches), icons_(icons) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
-
-private:
-    // The figure that the settings' "metric" names (none: "vanguard") from the global "metrics"
-    // entry; a battle-pass key fetches its artifact icon (disk cache first). Nothing without
-    // usable data, for settings that do not fit, an unknown metric, or a battle-pass key without
-    // an icon that can be fetched and decoded.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    faces::DrawCaches& caches_;
-    net::Icons& icons_;
-};
+// A metrics key's draw: the figure that the settings' "metric" names (none: "vanguard"; a key
+// without cached settings shows it too) from the global "metrics" entry; a battle-pass key
+// fetches its artifact icon (disk cache first). Nothing without usable data, for settings that
+// do not fit, an unknown metric, or a battle-pass key without an icon that can be fetched and
+// decoded. Presses, dials and touches do nothing, so the kind is a DrawnKey as it is.
+std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in);
 
 }  // namespace plugin::actions

@@ -98,16 +98,14 @@ std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const Pos
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::unique_ptr<KeyDraw> PostmasterAction::begin_draw(const std::string&,
-                                                      const json::value& settings,
-                                                      const host::HostLink& host) const {
-    const auto data = host.global().member_as<Postmaster>("postmaster");
+std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
+    const auto data = in.host.global().member_as<Postmaster>("postmaster");
     if (!data) return nullptr;
-    const auto read = parse::read_record<PostmasterSettings>(settings);
+    const auto read = parse::read_record<PostmasterSettings>(in.settings);
     if (!read) return nullptr;
     auto face = postmaster_face(*read, *data);
     if (!face) return nullptr;
-    return draw_with([&caches = caches_, face = std::move(*face)] {
+    return draw_with([&caches = in.caches.drawing, face = std::move(*face)] {
         return image_face(postmaster_image(caches, face));
     });
 }

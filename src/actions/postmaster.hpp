@@ -64,27 +64,20 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
 // The key image of `face`; none when it cannot be encoded.
 std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
 
+// A postmaster key's draw: the face of the key's settings over the global "postmaster" entry;
+// nothing without data, for settings that do not fit or without a usable background.
+std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in);
+
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.postmaster";
-
-    // The keys draw with `caches`, which outlive this action; the requests go to `web_app`.
-    PostmasterAction(faces::DrawCaches& caches, host::WebAppLink web_app)
-        : DrawnKey("postmaster draw"), caches_(caches), web_app_(std::move(web_app)) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    // The requests go to `web_app`.
+    PostmasterAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
+        : DrawnKey(facts, caches, begin_postmaster_draw), web_app_(std::move(web_app)) {}
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:
-    // The face of the key's settings over the global "postmaster" entry; nothing without data,
-    // for settings that do not fit or without a usable background.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    faces::DrawCaches& caches_;
     const host::WebAppLink web_app_;
 };
 

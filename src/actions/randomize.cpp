@@ -23,7 +23,7 @@ boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, ho
     auto settings = json::try_value_to<RandomizeSettings>(event.settings());
     const auto weapons_only = settings ? settings->weapons_only : std::nullopt;
     const json::object arguments{{"weaponsOnly", parse::or_null(weapons_only)}};
-    web_app_.send(vorn::build_request("randomize", json::serialize(arguments)));
+    web_app().send(vorn::build_request("randomize", json::serialize(arguments)));
     co_return;
 }
 

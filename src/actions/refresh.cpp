@@ -5,7 +5,7 @@
 namespace plugin::actions {
 
 boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent, host::HostLink) {
-    web_app_.send(vorn::build_request("refresh"));
+    web_app().send(vorn::build_request("refresh"));
     co_return;
 }
 

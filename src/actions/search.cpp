@@ -32,7 +32,7 @@ boost::asio::awaitable<void> SearchAction::key_down(host::HostEvent event, host:
     arguments.emplace("search", *settings->search);
     arguments.emplace("page", parse::or_null(settings->page));
     arguments.emplace("pullItems", parse::or_null(settings->pull_items));
-    web_app_.send(vorn::build_request("search", json::serialize(arguments)));
+    web_app().send(vorn::build_request("search", json::serialize(arguments)));
     link.show_ok(event.context);
 }
 

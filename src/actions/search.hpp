@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/key_action.hpp"
-#include "host/web_app_link.hpp"
+#include "actions/web_app_key.hpp"
 
 namespace plugin::actions {
 
@@ -24,21 +23,12 @@ boost::system::result<SearchSettings> tag_invoke(boost::json::try_value_to_tag<S
                                                  const boost::json::value& value);
 
 // Starts a search in the web app with the key's search text; acknowledges on the press.
-class SearchAction final : public host::KeyAction {
+class SearchAction final : public WebAppKey {
 public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.search";
-
-    // The requests go to `web_app`.
-    explicit SearchAction(host::WebAppLink web_app) : web_app_(std::move(web_app)) {}
-
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
+    using WebAppKey::WebAppKey;
     // Queues "search" with "search", "page" and "pullItems" (nulls written), then shows OK;
     // settings without a search text (or that do not fit) show the alert and send nothing.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
-
-private:
-    const host::WebAppLink web_app_;
 };
 
 }  // namespace plugin::actions

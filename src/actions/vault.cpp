@@ -1,5 +1,6 @@
 #include "actions/vault.hpp"
 
+#include "actions/group_thousands.hpp"
 #include "codec/data_url.hpp"
 #include "faces/key_canvas.hpp"
 #include "parse/json_fields.hpp"
@@ -70,18 +71,6 @@ std::int32_t vault_count(const Vault& vault, VaultItem item) {
     return 0;
 }
 
-std::string group_thousands(std::int32_t n) {
-    const std::string plain = std::to_string(n);
-    const std::size_t sign = plain.front() == '-' ? 1 : 0;
-    const std::size_t digits = plain.size() - sign;
-    std::string text = plain.substr(0, sign);
-    for (std::size_t i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0) text += ',';
-        text += plain[sign + i];
-    }
-    return text;
-}
-
 std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item) {
     auto canvas = faces::new_canvas_from_file(caches, vault_background(item));
@@ -91,15 +80,14 @@ std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& v
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
-std::unique_ptr<KeyDraw> VaultAction::begin_draw(const std::string&, const json::value& settings,
-                                                 const host::HostLink& host) const {
-    const auto read = parse::read_record<VaultSettings>(settings);
+std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
+    const auto read = parse::read_record<VaultSettings>(in.settings);
     if (!read) return nullptr;
-    const auto vault = host.global().member_as<Vault>("vault");
+    const auto vault = in.host.global().member_as<Vault>("vault");
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;
-    return draw_with([&caches = caches_, vault = *vault, item = *item] {
+    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item] {
         return image_face(vault_image(caches, vault, item));
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 #include <boost/json/value_to.hpp>
 #include <boost/system/result.hpp>
@@ -49,32 +48,14 @@ std::string vault_background(VaultItem item);
 // The count an item shows; "dust" and "brightDust" both show the bright dust.
 std::int32_t vault_count(const Vault& vault, VaultItem item);
 
-// Decimal text of `n` with a comma between groups of three digits: -1234567 gives "-1,234,567".
-std::string group_thousands(std::int32_t n);
-
 // The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
 // encoded.
 std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item);
 
-// Shows one vault count; a press does nothing.
-class VaultAction final : public DrawnKey {
-public:
-    static constexpr std::string_view action_uuid = "com.vorn.streamdeck.vault";
-
-    // The keys draw with `caches`, which outlive this action.
-    explicit VaultAction(faces::DrawCaches& caches) : DrawnKey("vault draw"), caches_(caches) {}
-    std::string_view uuid() const override { return action_uuid; }
-    bool uses_web_app() const override { return true; }
-
-private:
-    // The count that the settings' "item" names, from the global "vault" entry; nothing without
-    // usable data, for settings that do not fit or an unknown item.
-    std::unique_ptr<KeyDraw> begin_draw(const std::string& context,
-                                        const boost::json::value& settings,
-                                        const host::HostLink& host) const override;
-
-    faces::DrawCaches& caches_;
-};
+// A vault key's draw: the count that the settings' "item" names, from the global "vault" entry;
+// nothing without usable data, for settings that do not fit or an unknown item. A press does
+// nothing, so the kind is a DrawnKey as it is.
+std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in);
 
 }  // namespace plugin::actions

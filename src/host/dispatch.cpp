@@ -44,7 +44,7 @@ boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
                                              const ActionRegistry& registry) {
     KeyAction* action = registry.find(event.action);
     if (!action) co_return;
-    const float timeout = action->long_press_timeout();
+    const float timeout = action->facts().long_press_ms;
     co_await action->key_down(event, link);
     if (timeout > 0) co_await watch_long_press(event, link, *action, timeout);
 }
@@ -164,7 +164,7 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebApp
             co_await action->title_parameters_did_change(std::move(event), link);
             break;
         case EventKind::property_inspector_did_appear:
-            if (action->uses_web_app()) {
+            if (action->facts().uses_web_app) {
                 co_await web_app.page_appeared(event.action, event.context);
             }
             co_await action->property_inspector_did_appear(std::move(event), link);

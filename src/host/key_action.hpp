@@ -6,29 +6,29 @@
 
 #include "host/host_event.hpp"
 #include "host/host_link.hpp"
+#include "host/kind_facts.hpp"
 
 namespace plugin::host {
 
-// One kind of key. The plugin makes one instance per kind at start; instances keep no state of
-// their own and are called from many tasks at once. Every operation not overridden does nothing.
-// Each handler gets its own copy of the event and of the HostLink.
+// One kind of key, with its fixed facts. The plugin makes one instance per kind at start, which
+// serves every key of the kind and is called from many tasks at once: what an instance keeps
+// between events (a drawn kind's draws, the app key's press outcomes) is guarded by locks of its
+// own. Every operation not overridden does nothing, so a kind without behaviour of its own is a
+// KeyAction as it is. Each handler gets its own copy of the event and of the HostLink.
 class KeyAction {
 public:
+    explicit KeyAction(const KindFacts& facts) : facts_(facts) {}
     virtual ~KeyAction() = default;
 
-    virtual std::string_view uuid() const = 0;
-    // Milliseconds a key must be held for `long_press`; 0 turns long-press detection off.
-    virtual float long_press_timeout() const { return 0.0f; }
-    // Whether the key works through the web app: its settings page then shows the link to the
-    // web app, which the dispatcher sends it while it is open.
-    virtual bool uses_web_app() const { return false; }
+    const KindFacts& facts() const { return facts_; }
+    std::string_view uuid() const { return facts_.uuid; }
 
     virtual boost::asio::awaitable<void> will_appear(HostEvent, HostLink) { co_return; }
     virtual boost::asio::awaitable<void> will_disappear(HostEvent, HostLink) { co_return; }
     virtual boost::asio::awaitable<void> key_down(HostEvent, HostLink) { co_return; }
     virtual boost::asio::awaitable<void> key_up(HostEvent, HostLink) { co_return; }
     // Called with the keyDown event, under the press lock, once the key has been held for
-    // `timeout` milliseconds.
+    // `timeout` milliseconds (the kind's long_press_ms).
     virtual boost::asio::awaitable<void> long_press(HostEvent, float /*timeout*/, HostLink) {
         co_return;
     }
@@ -60,6 +60,9 @@ public:
         co_return;
     }
     virtual boost::asio::awaitable<void> send_to_plugin(HostEvent, HostLink) { co_return; }
+
+private:
+    const KindFacts facts_;
 };
 
 }  // namespace plugin::host

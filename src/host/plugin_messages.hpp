@@ -3,10 +3,14 @@
 #include <boost/json/value.hpp>
 #include <string_view>
 
+#include "host/kind_facts.hpp"
+
 namespace plugin::host {
 
 // The pseudo-action that receives the plugin-wide messages of the property inspectors.
 inline constexpr std::string_view shared_action = "shared";
+// Its facts: no key is of it, so it is not in the table of kinds nor in the manifest.
+inline constexpr KindFacts shared_kind{.uuid = shared_action};
 
 // Whether a sendToPlugin payload is a plugin-wide message: an object without "action" that
 // holds "resetAll", "authorization" with "code" (pairing) or "grayscale" (grey mode). The pages

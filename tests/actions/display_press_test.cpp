@@ -12,6 +12,7 @@
 
 #include "actions/farming_mode.hpp"
 #include "actions/key_caches.hpp"
+#include "actions/kinds.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"
@@ -73,11 +74,11 @@ TEST(DisplayPresses, SendExactlyTheirRequests) {
     asio::io_context io;
     const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
     actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
-    actions::VaultAction vault(caches.drawing);
-    actions::PostmasterAction postmaster(caches.drawing, rig.web_app);
-    actions::PowerAction power(caches.drawing, rig.web_app);
-    actions::MetricsAction metrics(caches.drawing, caches.icons);
-    actions::FarmingModeAction farming(rig.web_app);
+    actions::DrawnKey vault(actions::kinds::vault, caches, actions::begin_vault_draw);
+    actions::PostmasterAction postmaster(actions::kinds::postmaster, caches, rig.web_app);
+    actions::PowerAction power(actions::kinds::power, caches, rig.web_app);
+    actions::DrawnKey metrics(actions::kinds::metrics, caches, actions::begin_metrics_draw);
+    actions::FarmingModeAction farming(actions::kinds::farming_mode, caches, rig.web_app);
     using host::EventKind;
     struct Case {
         host::KeyAction& action;

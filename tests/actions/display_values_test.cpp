@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/farming_mode.hpp"
+#include "actions/group_thousands.hpp"
 #include "actions/max_power.hpp"
 #include "actions/metrics.hpp"
 #include "actions/postmaster.hpp"

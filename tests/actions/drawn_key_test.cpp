@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "actions/key_caches.hpp"
+#include "actions/kinds.hpp"
 #include "actions/vault.hpp"
-#include "faces/draw_caches.hpp"
 #include "host/action_registry.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
+#include "support/dispatch_rig.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -39,9 +41,12 @@ const auto rethrow = [](std::exception_ptr e) {
 // key's draws took.
 class Counted final : public actions::DrawnKey {
 public:
-    explicit Counted(std::shared_ptr<test::ManualClock> clock)
-        : DrawnKey("counted draw"), clock_(std::move(clock)) {}
-    std::string_view uuid() const override { return "counted"; }
+    Counted(std::shared_ptr<test::ManualClock> clock, actions::KeyCaches& caches)
+        : DrawnKey(
+              host::KindFacts{.uuid = "counted",
+                              .draws = {.appear = true, .settings = true, .global_settings = true}},
+              caches, [this](const actions::DrawInput& in) { return begin(in); }),
+          clock_(std::move(clock)) {}
 
     struct Steps {
         int read = 0, fetched = 0, composed = 0;
@@ -49,9 +54,8 @@ public:
     mutable std::map<std::string, Steps> steps;  // the test's one thread only
 
 private:
-    std::unique_ptr<actions::KeyDraw> begin_draw(const std::string& context,
-                                                 const json::value& settings,
-                                                 const host::HostLink& host) const override {
+    std::unique_ptr<actions::KeyDraw> begin(const actions::DrawInput& in) const {
+        const auto& [context, settings, host, caches] = in;
         ++steps[context].read;
         const auto g = host.global().member("g");
         std::string face =
@@ -82,33 +86,15 @@ private:
     std::shared_ptr<test::ManualClock> clock_;
 };
 
-class DrawnKeys : public ::testing::Test {
+class DrawnKeys : public ::testing::Test, protected test::DispatchRig {
 protected:
     DrawnKeys() { registry.register_action(kind); }
 
-    // The event arrives (stamped as the reader does) and its task runs as far as it can.
-    void dispatch(const json::value& frame) {
-        auto event = arrive(frame);
-        start(std::move(event));
-    }
+    // The event of `frame` arrives (stamped as the reader does) and its task runs as far as it
+    // can.
+    void dispatch(const json::value& frame) { DispatchRig::dispatch(json::serialize(frame)); }
     host::HostEvent arrive(const json::value& frame) {
-        auto event = host::decode_event(json::serialize(frame));
-        EXPECT_TRUE(event);
-        host::DispatchLink(link).stamp_arrival(*event);
-        return std::move(*event);
-    }
-    void start(host::HostEvent event) {
-        asio::co_spawn(io, host::handle_event(std::move(event), link, rig.web_app, registry),
-                       rethrow);
-        run();
-    }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-    void advance(std::chrono::milliseconds by) {
-        clock->advance(by);
-        run();
+        return DispatchRig::arrive(json::serialize(frame));
     }
     // Takes the queued commands: the images sent, by key, in order.
     std::map<std::string, std::vector<std::string>> images() {
@@ -132,12 +118,8 @@ protected:
         return {{"event", "didReceiveGlobalSettings"}, {"payload", {{"settings", {{"g", g}}}}}};
     }
 
-    asio::io_context io;
-    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
-    test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
-    const host::HostLink& link = rig.link;
-    std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock);
-    host::ActionRegistry registry;
+    actions::KeyCaches caches{"https://icons.invalid", "unused-cache", *clock};
+    std::shared_ptr<Counted> kind = std::make_shared<Counted>(clock, caches);
 };
 
 TEST_F(DrawnKeys, EchoesWhileAKindDrawsGiveEachKeyAtMostOneMoreDraw) {
@@ -244,12 +226,14 @@ TEST(DrawnVaultKey, AnOlderSettingsEventHandledLastDoesNotDrawOverTheNewer) {
     const test::LinkRig rig(io.get_executor(), std::make_shared<test::ManualClock>(), "PLUGIN");
     const host::HostLink& link = rig.link;
     host::ActionRegistry registry;
-    faces::DrawCaches drawing;
-    registry.register_action(std::make_shared<actions::VaultAction>(drawing));
+    test::ManualClock clock;
+    actions::KeyCaches caches("https://icons.invalid", "unused-cache", clock);
+    registry.register_action(std::make_shared<actions::DrawnKey>(actions::kinds::vault, caches,
+                                                                 actions::begin_vault_draw));
     auto event = [&](const char* kind, const char* item) {
         auto e = host::decode_event(
             json::serialize(json::value{{"event", kind},
-                                        {"action", actions::VaultAction::action_uuid},
+                                        {"action", actions::kinds::vault.uuid},
                                         {"context", "K"},
                                         {"payload", {{"settings", {{"item", item}}}}}}));
         host::DispatchLink(link).stamp_arrival(*e);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/key_caches.hpp"
+#include "actions/kinds.hpp"
 #include "actions/loadout.hpp"
 #include "actions/pull_item.hpp"
 #include "async/report_failure.hpp"
@@ -37,9 +38,9 @@ struct Keys {
     test::ManualClock clock;
     test::TempDir folder;
     actions::KeyCaches caches{"https://icons.invalid", folder.path() / "cache", clock};
-    actions::PullItemAction pull_item{caches.drawing, caches.icons, state.equipped_items,
+    actions::PullItemAction pull_item{actions::kinds::pull_item, caches, state.equipped_items,
                                       state.pending_selections, rig.web_app};
-    actions::LoadoutAction loadout{caches.drawing, caches.icons, state.pending_selections,
+    actions::LoadoutAction loadout{actions::kinds::loadout, caches, state.pending_selections,
                                    rig.web_app};
 
     void run(asio::awaitable<void> task) {
@@ -62,6 +63,9 @@ struct Keys {
     }
     std::vector<std::string> host_frames() { return rig.sent(); }
     std::vector<std::string> requests() { return rig.requests(); }
+    // What a press of key "K" left: `request` alone and the OK mark, or, for an empty `request`,
+    // nothing sent and the alert.
+    void expect_sent_or_alerted(const char* request);
 };
 
 HostEvent event(EventKind kind, std::string action, std::string context, std::string payload) {
@@ -78,6 +82,15 @@ std::string ok(const char* context) {
 }
 std::string alert(const char* context) {
     return std::string(R"({"event":"showAlert","context":")") + context + "\"}";
+}
+void Keys::expect_sent_or_alerted(const char* request) {
+    if (*request) {
+        EXPECT_EQ(requests(), std::vector<std::string>{request});
+        EXPECT_EQ(host_frames(), std::vector<std::string>{ok("K")});
+    } else {
+        EXPECT_EQ(requests(), std::vector<std::string>{});
+        EXPECT_EQ(host_frames(), std::vector<std::string>{alert("K")});
+    }
 }
 std::string no_image(const char* context) {
     return std::string(R"({"event":"setImage","context":")") + context +
@@ -114,19 +127,13 @@ TEST(PullItemPress, SendsTheItemWithTheEquipFlagOrAlerts) {
         SCOPED_TRACE(c.settings);
         Keys k;
         auto e = event(c.long_press ? EventKind::key_down : EventKind::key_up,
-                       std::string(actions::PullItemAction::action_uuid), "K",
+                       std::string(actions::kinds::pull_item.uuid), "K",
                        std::string(R"({"settings":)") + c.settings + "}");
         if (c.long_press)
             k.run(k.pull_item.long_press(e, 750.0f, k.link));
         else
             k.run(k.pull_item.key_up(e, k.link));
-        if (*c.request) {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
-        } else {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
-        }
+        k.expect_sent_or_alerted(c.request);
     }
 }
 
@@ -225,7 +232,7 @@ TEST(PullItemDraw, SettingsWithoutAFetchableIconClearTheImageOnce) {
 TEST(PullItemDraw, GlobalSettingsRedrawVisibleKeysAndSkipOnesWithoutCachedSettings) {
     Keys k;
     k.run([](host::DispatchLink link) -> asio::awaitable<void> {
-        const std::string pull_item(actions::PullItemAction::action_uuid);
+        const std::string pull_item(actions::kinds::pull_item.uuid);
         auto guard = co_await link.keys().lock();
         link.settings().store("A", json::parse(R"({"label":"no item"})"));
         link.keys().add(guard, pull_item, "A");
@@ -317,13 +324,7 @@ TEST(LoadoutPress, ShortLongAndDoublePressesNameTheirTarget) {
             k.run(k.loadout.long_press(e, 750.0f, k.link));
         else
             k.run(k.loadout.key_up(e, k.link));
-        if (*c.request) {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{c.request});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{ok("K")});
-        } else {
-            EXPECT_EQ(k.requests(), std::vector<std::string>{});
-            EXPECT_EQ(k.host_frames(), std::vector<std::string>{alert("K")});
-        }
+        k.expect_sent_or_alerted(c.request);
     }
 }
 

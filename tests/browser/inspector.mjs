@@ -27,6 +27,12 @@ export function manifest() {
   return JSON.parse(fs.readFileSync(path.join(pluginDir, "manifest.json"), "utf8"));
 }
 
+// The plugin's table of key kinds, which the manifest's actions and the pages are made from.
+export function kinds() {
+  const file = process.env.VORN_KINDS_FILE || path.join(repo, "plugin/kinds.json");
+  return JSON.parse(fs.readFileSync(file, "utf8"));
+}
+
 // The actions that have a page, with the page's path inside the plugin folder.
 export function pagesOfManifest() {
   return manifest().Actions.filter((action) => action.PropertyInspectorPath).map((action) => ({

@@ -7,10 +7,12 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { useBrowserAndHost, withInspector } from "./harness.mjs";
-import { pagesOfManifest, screenshot } from "./inspector.mjs";
+import { kinds, pagesOfManifest, screenshot } from "./inspector.mjs";
 
 const TOKEN = "TOKEN-6c0ffee-must-stay-hidden";
-const WITH_PANEL = pagesOfManifest().filter(({ file }) => file !== "pi/app.html");
+// The pages of the kinds that use the web app.
+const webApp = new Set(kinds().filter((kind) => kind.webApp).map((kind) => kind.UUID));
+const WITH_PANEL = pagesOfManifest().filter(({ action }) => webApp.has(action));
 
 const waitingIds = (page) => page.$$eval("#pairing-client option", (options) =>
   options.map((option) => option.textContent));
@@ -36,8 +38,9 @@ describe("pairing panel", () => {
 
   test("every page of a key that needs the web app pairs under its key's own action",
        async () => {
-    // All but the app key: refresh and farming mode have a page for the panel alone.
-    assert.equal(WITH_PANEL.length, 10);
+    // All but the app key's: refresh and farming mode have a page for the panel alone.
+    assert.deepEqual(pagesOfManifest().map(({ file }) => file)
+      .filter((file) => !WITH_PANEL.some((page) => page.file === file)), ["pi/app.html"]);
     for (const { action, file } of WITH_PANEL) {
       const globalSettings = { missing: ["desk-7"], tokens: { phone: TOKEN } };
       await withInspector(state, { file, action, globalSettings }, async ({ page, uuid }) => {

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { shown, useBrowserAndHost, withInspector } from "./harness.mjs";
-import { pagesOfManifest } from "./inspector.mjs";
+import { kinds, pagesOfManifest } from "./inspector.mjs";
 
 const KEPT = { kept: { by: "another version" } };
 
@@ -33,10 +33,12 @@ describe("settings pages", () => {
   test("the manifest gives a page to exactly the actions with settings or that use the web app",
        () => {
     const withPage = pagesOfManifest().map((page) => page.action).sort();
-    // Refresh and farming mode have no settings, but their pages hold the pairing panel.
-    const expected = [...Object.keys(DEFAULTS), "pull-item", "loadout", "refresh", "farming-mode"]
-      .map((name) => `com.vorn.streamdeck.${name}`).sort();
-    assert.deepEqual(withPage, expected);
+    // Keys without settings of their own (refresh, farming mode) that use the web app still have
+    // a page, which holds the pairing panel.
+    const webApp = kinds().filter((kind) => kind.webApp).map((kind) => kind.UUID);
+    const expected = [...Object.keys(DEFAULTS).map((name) => `com.vorn.streamdeck.${name}`)];
+    for (const uuid of webApp) if (!expected.includes(uuid)) expected.push(uuid);
+    assert.deepEqual(withPage, expected.sort());
     for (const { action, file } of pagesOfManifest()) {
       assert.equal(file, `pi/${action.replace("com.vorn.streamdeck.", "")}.html`);
     }

@@ -4,8 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "e2e/companion_fixture.hpp"
+#include "support/plugin_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace plugin::test {
@@ -111,22 +114,16 @@ TEST_F(Pairing, InspectorMessagesFromAnyKeyPairResetAndSwitchGreyMode) {
     EXPECT_EQ(next_global_write().at("missing"), (json::array{"u"}));
     sync({paired.get(), unpaired.get()});
 
-    const std::string_view actions[] = {
-        "shared",
-        "com.vorn.streamdeck.refresh",
-        "com.vorn.streamdeck.app",
-        "com.vorn.streamdeck.search",
-        "com.vorn.streamdeck.randomize",
-        "com.vorn.streamdeck.vault",
-        "com.vorn.streamdeck.metrics",
-        "com.vorn.streamdeck.farming-mode",
-        "com.vorn.streamdeck.pull-item",
-        "com.vorn.streamdeck.loadout",
-        "com.vorn.streamdeck.postmaster",
-        "com.vorn.streamdeck.rotation",
-        "com.vorn.streamdeck.power",
-        "com.vorn.streamdeck.page",
-    };
+    // "shared" and every action of the manifest under test.
+    std::vector<std::string> actions{"shared"};
+    {
+        std::ifstream in(PluginProcess::plugin_dir() / "manifest.json", std::ios::binary);
+        const auto manifest = json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+        for (const auto& action : manifest.at("Actions").as_array()) {
+            actions.emplace_back(action.at("UUID").as_string());
+        }
+    }
+    ASSERT_GT(actions.size(), 1u);
     bool grey = false;
     for (std::string_view action : actions) {
         SCOPED_TRACE(action);

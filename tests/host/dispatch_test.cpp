@@ -16,6 +16,7 @@
 #include "host/action_registry.hpp"
 #include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
+#include "support/dispatch_rig.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -34,11 +35,9 @@ const auto rethrow = [](std::exception_ptr e) {
 // Records every call it gets; a handler can be made to hold for a while on the manual clock.
 class Recorder final : public KeyAction {
 public:
-    Recorder(std::string uuid, float timeout, std::shared_ptr<ManualClock> clock)
-        : uuid_(std::move(uuid)), timeout_(timeout), clock_(std::move(clock)) {}
-
-    std::string_view uuid() const override { return uuid_; }
-    float long_press_timeout() const override { return timeout_; }
+    // `uuid` is a literal.
+    Recorder(std::string_view uuid, float timeout, std::shared_ptr<ManualClock> clock)
+        : KeyAction(KindFacts{.uuid = uuid, .long_press_ms = timeout}), clock_(std::move(clock)) {}
 
     asio::awaitable<void> will_appear(HostEvent e, HostLink) override {
         record("will_appear " + e.context);
@@ -110,8 +109,6 @@ private:
         if (d.count() > 0) co_await clock_->sleep_until(clock_->now() + d);
     }
 
-    std::string uuid_;
-    float timeout_;
     std::shared_ptr<ManualClock> clock_;
     std::mutex mutex_;
     std::vector<std::string> calls_;
@@ -119,42 +116,12 @@ private:
 
 using Calls = std::vector<std::string>;
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public ::testing::Test, protected plugin::test::DispatchRig {
 protected:
     Dispatch() {
         registry.register_action(held);
         registry.register_action(plain);
         registry.register_action(shared);
-    }
-
-    // The event arrives (stamped as the reader does) and its task runs as far as it can.
-    void dispatch(const std::string& text) {
-        auto event = arrive(text);
-        start(std::move(event));
-    }
-
-    // The event arrives now; its task is started later, with start().
-    HostEvent arrive(const std::string& text) {
-        auto event = decode_event(text);
-        EXPECT_TRUE(event) << text;
-        if (!event) return {};
-        DispatchLink(link).stamp_arrival(*event);
-        return std::move(*event);
-    }
-
-    void start(HostEvent event) {
-        asio::co_spawn(io, handle_event(std::move(event), link, rig.web_app, registry), rethrow);
-        run();
-    }
-
-    void run() {
-        io.restart();
-        io.poll();
-    }
-
-    void advance(std::chrono::milliseconds by) {
-        clock->advance(by);
-        run();
     }
 
     static std::string key(const char* event, const char* action, const char* context) {
@@ -179,14 +146,9 @@ protected:
 
     std::vector<std::string> sent() { return rig.sent(); }
 
-    asio::io_context io;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    plugin::test::LinkRig rig{io.get_executor(), clock, "PLUGIN"};
-    const HostLink& link = rig.link;
     std::shared_ptr<Recorder> held = std::make_shared<Recorder>("held", 750.0f, clock);
     std::shared_ptr<Recorder> plain = std::make_shared<Recorder>("plain", 0.0f, clock);
     std::shared_ptr<Recorder> shared = std::make_shared<Recorder>("shared", 0.0f, clock);
-    ActionRegistry registry;
 };
 
 TEST_F(Dispatch, LongPressFiresAtTheFirstTickPastTheTimeoutAndSwallowsTheRelease) {
@@ -718,8 +680,7 @@ TEST_F(Dispatch, AReleaseKnowsThePressItEnds) {
 // A key that works through the web app and does nothing else.
 class WebAppKey final : public KeyAction {
 public:
-    std::string_view uuid() const override { return "webapp"; }
-    bool uses_web_app() const override { return true; }
+    WebAppKey() : KeyAction(KindFacts{.uuid = "webapp", .uses_web_app = true}) {}
 };
 
 // Pages open while web apps connect, go and update from many threads: only the page of the key

@@ -17,8 +17,8 @@ const folder = process.env.VORN_PLUGIN_DIR;
 const sources = process.env.VORN_PLUGIN_SOURCE_DIR;
 const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
 
-const ACTIONS = ["refresh", "app", "search", "randomize", "vault", "metrics", "farming-mode",
-                 "pull-item", "loadout", "postmaster", "rotation", "power", "page"];
+// The table of kinds the manifest's action entries are made from.
+const kinds = JSON.parse(fs.readFileSync(process.env.VORN_KINDS_FILE, "utf8"));
 
 function image(base, width) {
   const file = path.join(folder, `${base}.png`);
@@ -108,8 +108,13 @@ describe("plugin folder", () => {
   });
 
   test("every action is declared with its icon, key images and page", () => {
-    assert.deepEqual(manifest.Actions.map((a) => a.UUID),
-                     ACTIONS.map((name) => `com.vorn.streamdeck.${name}`));
+    // Each entry holds its kind's manifest members (those in PascalCase) and, for a kind with a
+    // page, the page's path; the kinds come in the table's order.
+    assert.deepEqual(manifest.Actions, kinds.map((kind) => {
+      const entry = Object.fromEntries(Object.entries(kind).filter(([name]) => /^[A-Z]/.test(name)));
+      const name = kind.UUID.replace("com.vorn.streamdeck.", "");
+      return kind.page ? { ...entry, PropertyInspectorPath: `pi/${name}.html` } : entry;
+    }));
     for (const action of manifest.Actions) {
       const name = action.UUID.replace("com.vorn.streamdeck.", "");
       assert.ok(action.Name && action.Tooltip, name);

@@ -246,7 +246,8 @@ int run(const Options& options) {
         deck->log("host", line);
     }
 
-    site = PageSite{options.page_dir, options.plugin_dir, &icons, random_hex(), page_port};
+    site = PageSite{options.page_dir, options.plugin_dir, options.kinds_file,
+                    &icons,           random_hex(),       page_port};
     asio::co_spawn(io, serve_host_port(host_acceptor, *deck), report_failure("host port"));
     asio::co_spawn(io, serve_page_port(page_acceptor, *deck, site), report_failure("page port"));
     asio::co_spawn(io, serve_icon_host(icon_acceptor, tls, icons, *deck),
@@ -356,6 +357,7 @@ int main(int argc, char** argv) {
     defaults.layout = VORN_DECK_LAYOUT;
     defaults.data_dir = VORN_DECK_DATA_DIR;
     defaults.page_dir = VORN_DECK_PAGE_DIR;
+    defaults.kinds_file = VORN_DECK_KINDS_FILE;
     defaults.scripts_dir = VORN_DECK_SCRIPTS_DIR;
     defaults.tools_dir = fs::canonical("/proc/self/exe").parent_path();
     Options options;

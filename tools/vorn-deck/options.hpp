@@ -13,6 +13,7 @@ struct Options {
     std::filesystem::path layout;       // the deck's first layout
     std::filesystem::path data_dir;     // everything the simulator writes goes here
     std::filesystem::path page_dir;     // the page's files
+    std::filesystem::path kinds_file;   // the plugin's table of key kinds, which the page reads
     std::filesystem::path scripts_dir;  // the screenshot script
     std::filesystem::path tools_dir;    // where vorn-deck-open is
     unsigned short port = 0;            // the page's port; 0: the last run's if free, else any

@@ -66,6 +66,7 @@ Response route(const Request& request, Deck& deck, const PageSite& site) {
     }
     // Browsers ask for it whatever the page names.
     if (target == "/favicon.ico") return file_answer(request, site.page_dir / "favicon.svg");
+    if (target == "/kinds.json") return file_answer(request, site.kinds_file);
     if (auto file = file_below(target, "/plugin/"))
         return file_answer(request, site.plugin_dir / *file);
     if (auto file = file_below(target, "/icons/")) {

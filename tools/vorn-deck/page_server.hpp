@@ -19,6 +19,7 @@ using IconSet = std::map<std::string, std::string, std::less<>>;
 struct PageSite {
     std::filesystem::path page_dir;
     std::filesystem::path plugin_dir;
+    std::filesystem::path kinds_file;  // the plugin's table of key kinds, served as /kinds.json
     const IconSet* icons = nullptr;
     std::string opener_key;
     unsigned short port = 0;

@@ -10,15 +10,13 @@ import { Palette } from './palette.js';
 const $ = (id) => document.getElementById(id);
 
 // Keys whose action draws its own image, given their settings: the page is ready when each
-// of them shows one.
-const DRAWN = {
-  'com.vorn.streamdeck.vault': () => true,
-  'com.vorn.streamdeck.postmaster': () => true,
-  'com.vorn.streamdeck.power': () => true,
-  'com.vorn.streamdeck.metrics': () => true,
-  'com.vorn.streamdeck.pull-item': (s) => Boolean(s.item && s.icon),
-  'com.vorn.streamdeck.loadout': (s) => Boolean(s.icon),
-};
+// of them shows one. The plugin's table of kinds names them, with the settings members each
+// needs for its image (draw.imageNeeds); null until the table has been read.
+let drawn = null;
+fetch('/kinds.json').then((response) => response.json()).then((kinds) => {
+  drawn = new Map(kinds.filter((kind) => kind.draw?.imageNeeds)
+    .map((kind) => [kind.UUID, kind.draw.imageNeeds]));
+});
 
 const RECONNECT_MS = 1000;
 
@@ -246,10 +244,13 @@ window.vornDeck = {
   // Every key that draws its own image shows one, every image has loaded, and the demo web
   // app is connected.
   ready() {
-    if (!demo?.connected) return false;
+    if (!demo?.connected || !drawn) return false;
     for (const key of deck.keys.values()) {
-      const drawn = DRAWN[key.action];
-      if (drawn && drawn(key.settings ?? {}) && key.images?.[key.state] == null) return false;
+      const needs = drawn.get(key.action);
+      const settings = key.settings ?? {};
+      if (needs && needs.every((member) => settings[member]) && key.images?.[key.state] == null) {
+        return false;
+      }
     }
     return deck.facesShown();
   },

@@ -1,11 +1,14 @@
 // The deck in the browser: what the plugin draws shows on the keys, and presses reach the demo
 // web app through the plugin.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { test } from 'node:test';
 import { findKey, keyFace, useDeck, waitForRequest } from './simulator.mjs';
 
-const DRAWN = ['vault', 'postmaster', 'power', 'metrics', 'pull-item', 'loadout']
-  .map((name) => `com.vorn.streamdeck.${name}`);
+// The kinds whose keys show an image the plugin draws, by UUID, with the settings members each
+// image needs: from the plugin's table of kinds.
+const DRAWN = new Map(JSON.parse(fs.readFileSync(process.env.VORN_KINDS_FILE, 'utf8'))
+  .filter((kind) => kind.draw?.imageNeeds).map((kind) => [kind.UUID, kind.draw.imageNeeds]));
 const session = useDeck();
 
 test('every key shows its image once the demo data has arrived: the plugin\'s own on the keys that draw', async () => {
@@ -18,8 +21,8 @@ test('every key shows its image once the demo data has arrived: the plugin\'s ow
   assert.equal(keys.length, 32);
   for (const key of keys) {
     assert.ok(key.width > 0, `${key.action} shows no image`);
-    const empty = key.action.endsWith('.pull-item') && !key.settings.item;
-    if (DRAWN.includes(key.action) && !empty) {
+    const needs = DRAWN.get(key.action);
+    if (needs && needs.every((member) => key.settings?.[member])) {
       assert.match(key.src, /^data:image\/png;base64,/, `${key.action} ${JSON.stringify(key.settings)}`);
       assert.ok(key.width >= 96, `${key.action} drew ${key.width} pixels`);
     } else {

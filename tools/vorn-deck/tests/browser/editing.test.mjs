@@ -143,10 +143,14 @@ test('dropped on a key, an action replaces it and a key swaps with it, visibly',
   const there = await keyOf(page, postmaster);
   await keyFace(page, power).hover();
   await page.dragAndDrop(`.key[data-context="${power}"] .handle`, `.key[data-context="${postmaster}"]`);
-  await page.waitForFunction(({ c, row, column }) => {
+  // The page hears of the two moves one after the other.
+  await page.waitForFunction(({ c, row, column, other, otherRow, otherColumn }) => {
     const key = window.vornDeck.deck.keys.get(c);
-    return key.row === row && key.column === column;
-  }, { c: power, row: there.row, column: there.column });
+    const moved = window.vornDeck.deck.keys.get(other);
+    return key.row === row && key.column === column &&
+      (moved.row !== otherRow || moved.column !== otherColumn);
+  }, { c: power, row: there.row, column: there.column, other: postmaster, otherRow: there.row,
+       otherColumn: there.column });
   const swapped = await keyOf(page, postmaster);
   assert.deepEqual([swapped.row, swapped.column], [before.row, before.column]);
   for (const context of [power, postmaster]) {

@@ -1,0 +1,43 @@
+#include "actions/picked_key.hpp"
+
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "vorn/request.hpp"
+
+namespace plugin::actions {
+namespace json = boost::json;
+
+std::optional<std::string_view> page_action(const json::value& payload) {
+    const json::object* object = payload.if_object();
+    const json::value* action = object ? object->if_contains("action") : nullptr;
+    const json::string* name = action ? action->if_string() : nullptr;
+    if (!name) return std::nullopt;
+    return std::string_view(*name);
+}
+
+boost::asio::awaitable<void> PickedKey::key_up(host::HostEvent event, host::HostLink link) {
+    co_await act(std::move(event), false, std::move(link));
+}
+
+boost::asio::awaitable<void> PickedKey::long_press(host::HostEvent event, float,
+                                                   host::HostLink link) {
+    co_await act(std::move(event), true, std::move(link));
+}
+
+boost::asio::awaitable<void> PickedKey::send_to_plugin(host::HostEvent event, host::HostLink link) {
+    if (page_action(event.payload) != "select") {
+        co_await page_message(std::move(event), std::move(link));
+        co_return;
+    }
+    auto pending = co_await pending_.lock();
+    (*pending)[pick_] = event.context;
+    const json::object arguments{{"selection", pick_}};
+    web_app_.send(vorn::build_request("selection", json::serialize(arguments)));
+}
+
+boost::asio::awaitable<void> PickedKey::page_message(host::HostEvent, host::HostLink) {
+    co_return;
+}
+
+}  // namespace plugin::actions
