@@ -116,7 +116,7 @@ cache=${VORN_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorn-streamdeck/deps}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 key=$({
-  cat "${BASH_SOURCE[0]}" "$toolchain"
+  cat "${BASH_SOURCE[0]}" "$toolchain" "$root/cmake/toolchains/cross-find.cmake"
   case $target in
     macos-*)
       # Zig's version names its Clang too (whose --version leaves an empty a.o behind).

@@ -32,25 +32,6 @@ set(CMAKE_RC_COMPILER ${VORN_MINGW_TRIPLET}-windres)
 # searched as they are, not re-rooted under the MinGW-w64 root.
 set(CMAKE_FIND_ROOT_PATH ${VORN_MINGW_ROOT} ${CMAKE_PREFIX_PATH})
 list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config, run by FindPkgConfig and by the libraries' own builds, reads the .pc files of the
-# same places only: the prefixes first, then the MinGW-w64 root's (zlib). The environment is the
-# process's: the test projects of try_compile, which read this file again without the prefixes,
-# leave it as the project set it.
-get_property(VORN_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
-if(VORN_IN_TRY_COMPILE)
-    return()
-endif()
-set(VORN_MINGW_PKG_CONFIG_LIBDIR "")
-foreach(vorn_prefix IN LISTS CMAKE_PREFIX_PATH)
-    list(APPEND VORN_MINGW_PKG_CONFIG_LIBDIR ${vorn_prefix}/lib/pkgconfig)
-endforeach()
-unset(vorn_prefix)
-list(APPEND VORN_MINGW_PKG_CONFIG_LIBDIR ${VORN_MINGW_ROOT}/lib/pkgconfig)
-string(REPLACE ";" ":" VORN_MINGW_PKG_CONFIG_LIBDIR "${VORN_MINGW_PKG_CONFIG_LIBDIR}")
-set(ENV{PKG_CONFIG_LIBDIR} "${VORN_MINGW_PKG_CONFIG_LIBDIR}")
-set(ENV{PKG_CONFIG_PATH} "")
+# The MinGW-w64 root's .pc files (zlib) after the prefixes'.
+set(VORN_CROSS_PKG_CONFIG_EXTRA ${VORN_MINGW_ROOT}/lib/pkgconfig)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-find.cmake)

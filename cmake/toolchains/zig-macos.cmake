@@ -48,23 +48,4 @@ set(CMAKE_OSX_ARCHITECTURES "" CACHE STRING "" FORCE)
 set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "" FORCE)
 
 set(CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config, run by FindPkgConfig and by the libraries' own builds, reads the prefixes' .pc files
-# only. The environment is the process's: the test projects of try_compile leave it as the
-# project set it.
-get_property(VORN_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
-if(VORN_IN_TRY_COMPILE)
-    return()
-endif()
-set(VORN_ZIG_PKG_CONFIG_LIBDIR "")
-foreach(vorn_prefix IN LISTS CMAKE_PREFIX_PATH)
-    list(APPEND VORN_ZIG_PKG_CONFIG_LIBDIR ${vorn_prefix}/lib/pkgconfig)
-endforeach()
-unset(vorn_prefix)
-string(REPLACE ";" ":" VORN_ZIG_PKG_CONFIG_LIBDIR "${VORN_ZIG_PKG_CONFIG_LIBDIR}")
-set(ENV{PKG_CONFIG_LIBDIR} "${VORN_ZIG_PKG_CONFIG_LIBDIR}")
-set(ENV{PKG_CONFIG_PATH} "")
+include(${CMAKE_CURRENT_LIST_DIR}/cross-find.cmake)

@@ -22,6 +22,7 @@
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
 #include "support/dispatch_rig.hpp"
+#include "support/fail_on_exception.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -29,12 +30,9 @@ namespace asio = boost::asio;
 namespace json = boost::json;
 using namespace plugin;
 using namespace std::chrono_literals;
+using plugin::test::rethrow;
 
 namespace {
-
-const auto rethrow = [](std::exception_ptr e) {
-    if (e) std::rethrow_exception(e);
-};
 
 // A kind whose draws fetch from the network for 100 ms on the manual clock (but those of keys
 // whose settings hold "at hand") and show "<settings n>/<global g>"; it counts the steps each

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/page_schedule.hpp"
+#include "support/fail_on_exception.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -18,12 +19,9 @@ namespace json = boost::json;
 using namespace plugin::host;
 using plugin::test::ManualClock;
 using namespace std::chrono_literals;
+using plugin::test::rethrow;
 
 namespace {
-
-const auto rethrow = [](std::exception_ptr e) {
-    if (e) std::rethrow_exception(e);
-};
 
 // One step of a page schedule's life, at `ms` after the start: a page appears or disappears,
 // the state changes, or only the time passes. After each step the pages due are taken.

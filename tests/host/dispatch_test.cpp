@@ -17,6 +17,7 @@
 #include "host/dispatch_link.hpp"
 #include "host/host_link.hpp"
 #include "support/dispatch_rig.hpp"
+#include "support/fail_on_exception.hpp"
 #include "support/link_rig.hpp"
 #include "support/manual_clock.hpp"
 
@@ -25,12 +26,9 @@ namespace json = boost::json;
 using namespace plugin::host;
 using plugin::test::ManualClock;
 using namespace std::chrono_literals;
+using plugin::test::rethrow;
 
 namespace {
-
-const auto rethrow = [](std::exception_ptr e) {
-    if (e) std::rethrow_exception(e);
-};
 
 // Records every call it gets; a handler can be made to hold for a while on the manual clock.
 class Recorder final : public KeyAction {

@@ -29,4 +29,10 @@ inline std::function<void(std::exception_ptr)> fail_on_exception(std::string wha
     };
 }
 
+// Completion handler that lets a task's exception out of the io_context's run(), into the test:
+// for tasks the test drives on its own io_context.
+inline constexpr auto rethrow = [](std::exception_ptr e) {
+    if (e) std::rethrow_exception(e);
+};
+
 }  // namespace plugin::test
