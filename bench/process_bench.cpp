@@ -14,9 +14,11 @@
 //   With --smaps, where each build's resident memory lies (from /proc/PID/smaps, mapping by
 //   mapping: each shared object, the heap, malloc arenas, thread stacks) is printed after the
 //   start, with the deck drawn and after the quick rounds.
+//   With --starts-only, only the starts (what scripts/hot-code.sh profiles apart).
 //   Run from the build folder:
 //   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
 //                       [--flood-seconds F] [--spikes 0|1] [--compare PATH] [--smaps]
+//                       [--starts-only]
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,6 +294,7 @@ struct Options {
     int flood_seconds = 10;
     bool spikes = true;
     bool smaps = false;
+    bool starts_only = false;
 };
 
 // The figures of one build; negative where not measured.
@@ -480,6 +483,10 @@ int main(int argc, char** argv) {
             options.smaps = true;
             continue;
         }
+        if (opt == "--starts-only") {
+            options.starts_only = true;
+            continue;
+        }
         if (i + 1 == argc) break;
         ++i;
         if (opt == "--runs") options.runs = std::atoi(argv[i]);
@@ -493,13 +500,20 @@ int main(int argc, char** argv) {
     std::vector<Figures> figures(builds.size());
 
     // The imagery benchmark of each build lives in the bench folder beside its plugin folder.
-    for (std::size_t b = 0; b < builds.size(); ++b)
+    for (std::size_t b = 0; !options.starts_only && b < builds.size(); ++b)
         measure_imagery(builds[b].parent_path().parent_path() / "bench" / "key_imagery_bench",
                         figures[b]);
     // Start runs interleaved, so that both builds see the same machine load.
     for (int r = 0; r < options.runs; ++r)
         for (std::size_t b = 0; b < builds.size(); ++b)
             if (!measure_start(builds[b], options.smaps, figures[b])) return 1;
+    if (options.starts_only) {
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            std::printf("%s: start to registration frame %.2f ms, resident memory %.0f KiB\n",
+                        b == 0 ? "this build" : "compared", median(figures[b].start_ms),
+                        median(figures[b].rss_start_kb));
+        return 0;
+    }
     // The decks of all builds shown at once and their paced rounds taken in turn, so that no
     // build is measured on a machine warmer or busier than the others.
     std::vector<std::unique_ptr<Deck>> decks;
