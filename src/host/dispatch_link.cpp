@@ -8,6 +8,7 @@ void DispatchLink::stamp_arrival(HostEvent& event) const {
     if (event.kind == EventKind::key_down || event.kind == EventKind::key_up) {
         presses().record(event);
     }
+    devices().record(event);
 }
 
 }  // namespace plugin::host

@@ -11,6 +11,7 @@
 
 #include "async/clock.hpp"
 #include "host/command_queue.hpp"
+#include "host/devices.hpp"
 #include "host/global_settings.hpp"
 #include "host/key_presses.hpp"
 #include "host/key_settings.hpp"
@@ -49,11 +50,18 @@ public:
     // grow the document past global_settings_limit is refused with one line on standard error
     // and leaves the document as it was.
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
+    // Queues switchToProfile: `device` shows the plugin's bundled profile `profile`.
+    void switch_to_profile(std::string_view device, std::string_view profile) const;
+    // Queues a message for the settings page of `context`, a key of `action`, after the commands
+    // queued before it (it never takes the place of the link's state, CompanionStatus's).
+    void send_to_property_inspector(std::string_view action, std::string_view context,
+                                    const boost::json::value& payload) const;
 
-    // The settings of each key, the global settings, and the keys on screen.
+    // The settings of each key, the global settings, the keys on screen and their devices.
     const KeySettings& settings() const;
     const GlobalSettings& global() const;
     const VisibleKeys& keys() const;
+    const Devices& devices() const;
 
     // The count of changes made to the key settings and the global settings so far. What is
     // read from them after this call holds at least those changes.
@@ -65,6 +73,7 @@ protected:
     GlobalSettings& global_service() const;
     VisibleKeys& keys_service() const;
     KeyPresses& presses_service() const;
+    Devices& devices_service() const;
     const async::Clock& link_clock() const;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "async/clock.hpp"
 #include "files/fatal.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_commands.hpp"
 #include "main/host_connection.hpp"
 #include "server/companion_server.hpp"
@@ -18,6 +19,8 @@ HostSide make_host_side(const HostArgs& args, asio::any_io_executor event_execut
     commands->push(host::commands::get_global_settings(args.plugin_uuid));
     auto clock = std::make_shared<async::SteadyClock>();
     host::HostLink link(args.plugin_uuid, commands, clock);
+    // The devices connected at start; the host tells of later ones with deviceDidConnect.
+    host::DispatchLink(link).devices().take_info(args.info);
     host::WebAppLink web_app(std::move(event_executor), commands, std::move(clock));
     return HostSide{std::move(commands), std::move(link), std::move(web_app)};
 }
