@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -146,11 +145,17 @@ TEST_F(BrokenProfile, IsRefusedWithTheReason) {
               std::string::npos);
     // The page's folder named otherwise: the first digit of its name changed in every entry.
     EXPECT_NE(read_after([](std::string& b) {
-                  const std::regex folder("Profiles/[0-9A-W]{26}Z/");
-                  for (auto it = std::sregex_iterator(b.begin(), b.end(), folder);
-                       it != std::sregex_iterator(); ++it) {
-                      char& first = b[static_cast<std::size_t>(it->position()) + 9];
-                      first = first == '0' ? '1' : '0';
+                  const auto is_folder = [&](std::size_t at) {
+                      if (b.size() - at < 28 || b[at + 26] != 'Z' || b[at + 27] != '/')
+                          return false;
+                      return std::all_of(
+                          b.begin() + static_cast<std::ptrdiff_t>(at),
+                          b.begin() + static_cast<std::ptrdiff_t>(at + 26),
+                          [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'W'); });
+                  };
+                  for (auto at = b.find("Profiles/"); at != std::string::npos;
+                       at = b.find("Profiles/", at + 1)) {
+                      if (is_folder(at + 9)) b[at + 9] = b[at + 9] == '0' ? '1' : '0';
                   }
               }).find("has no"),
               std::string::npos);
