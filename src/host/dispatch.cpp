@@ -69,9 +69,14 @@ boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
     auto guard = co_await state.keys().lock();
     state.settings().take(event);
     state.keys().add(guard, event.action, event.context);
-    if (KeyAction* action = registry.find(event.action)) {
-        co_await action->will_appear(std::move(event), link);
+    KeyAction* action = registry.find(event.action);
+    if (!action) co_return;
+    // The strip gets its layout before anything the key shows.
+    if (event.on_dial) {
+        state.dials().appeared(event.context, action->facts().dial_layout,
+                               link.dial_texts().trigger(event.action));
     }
+    co_await action->will_appear(std::move(event), link);
 }
 
 boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink link,
@@ -79,9 +84,12 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
     const DispatchLink state(link);
     auto guard = co_await state.keys().lock();
     state.keys().remove(guard, event.action, event.context);
+    const std::string context = event.context;
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_disappear(std::move(event), link);
     }
+    // After the kind has forgotten the key's draws: a draw still running composes for a dial.
+    state.dials().disappeared(context);
 }
 
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
@@ -151,11 +159,21 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebApp
         if (!action) co_return;
     }
     switch (event.kind) {
-        case EventKind::dial_rotate:
-            co_await action->dial_rotate(std::move(event), link);
+        case EventKind::dial_down:
+            co_await action->dial_down(std::move(event), link);
+            break;
+        case EventKind::dial_up:
+            co_await action->dial_up(std::move(event), link);
             break;
         case EventKind::dial_press:
-            co_await action->dial_press(std::move(event), link);
+            if (press_edge(event) == PressEdge::press) {
+                co_await action->dial_down(std::move(event), link);
+            } else {
+                co_await action->dial_up(std::move(event), link);
+            }
+            break;
+        case EventKind::dial_rotate:
+            co_await action->dial_rotate(std::move(event), link);
             break;
         case EventKind::touch_tap:
             co_await action->touch_tap(std::move(event), link);
