@@ -1,5 +1,7 @@
 #include "host/host_link.hpp"
 
+#include <mutex>
+
 #include "files/fatal.hpp"
 #include "host/data_version.hpp"
 #include "host/host_commands.hpp"
@@ -11,17 +13,19 @@ namespace json = boost::json;
 struct HostLink::Services {
     Services(std::string uuid, std::shared_ptr<CommandQueue> cmds,
              std::shared_ptr<const async::Clock> clk, boost::asio::any_io_executor executor,
-             DialTexts texts)
+             DialTextsSource texts)
         : plugin_uuid(std::move(uuid)),
           commands(std::move(cmds)),
           clock(std::move(clk)),
-          dial_texts(std::move(texts)),
+          dial_texts_source(std::move(texts)),
           dials(std::make_shared<Dials>(commands, clock, std::move(executor))) {}
 
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
     const std::shared_ptr<const async::Clock> clock;
-    const DialTexts dial_texts;
+    const DialTextsSource dial_texts_source;
+    std::once_flag dial_texts_read;
+    DialTexts dial_texts;  // written once, under dial_texts_read
     // Shared with its sender task, which may outlive a run's last use of it.
     const std::shared_ptr<Dials> dials;
     DataVersion version;
@@ -33,7 +37,7 @@ struct HostLink::Services {
 
 HostLink::HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
                    std::shared_ptr<const async::Clock> clock, boost::asio::any_io_executor executor,
-                   DialTexts dial_texts)
+                   DialTextsSource dial_texts)
     : services_(std::make_shared<Services>(std::move(plugin_uuid), std::move(commands),
                                            std::move(clock), std::move(executor),
                                            std::move(dial_texts))) {}
@@ -142,7 +146,11 @@ const Dials& HostLink::dials() const {
 }
 
 const DialTexts& HostLink::dial_texts() const {
-    return services_->dial_texts;
+    Services& s = *services_;
+    std::call_once(s.dial_texts_read, [&] {
+        if (s.dial_texts_source) s.dial_texts = s.dial_texts_source();
+    });
+    return s.dial_texts;
 }
 
 std::uint64_t HostLink::data_version() const {

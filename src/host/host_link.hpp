@@ -5,6 +5,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,12 +30,15 @@ namespace plugin::host {
 // "Locks and their order".
 class HostLink {
 public:
+    // Reads the texts of the dials in the host's language; called once, when a dial first needs
+    // them (a run without dials reads none).
+    using DialTextsSource = std::function<DialTexts()>;
+
     // Commands go to `commands`; presses and the dials' feedback are timed on `clock`, whose
-    // waits for the dials run on `executor`; `dial_texts` are the texts of the dials in the
-    // host's language.
+    // waits for the dials run on `executor`; the dials' texts come from `dial_texts`.
     HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
              std::shared_ptr<const async::Clock> clock, boost::asio::any_io_executor executor,
-             DialTexts dial_texts);
+             DialTextsSource dial_texts);
 
     const std::string& plugin_uuid() const;
 
@@ -70,6 +74,7 @@ public:
     const GlobalSettings& global() const;
     const VisibleKeys& keys() const;
     const Dials& dials() const;
+    // Read from the source on the first call; the callers of the first wait for it.
     const DialTexts& dial_texts() const;
 
     // The count of changes made to the key settings and the global settings so far. What is

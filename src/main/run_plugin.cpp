@@ -38,8 +38,9 @@ HostSide make_host_side(const HostArgs& args, asio::any_io_executor event_execut
     commands->push(host::commands::registration(args.register_event, args.plugin_uuid));
     commands->push(host::commands::get_global_settings(args.plugin_uuid));
     auto clock = std::make_shared<async::SteadyClock>();
-    host::HostLink link(args.plugin_uuid, commands, clock, event_executor,
-                        read_dial_texts(host_language(args.info)));
+    host::HostLink link(
+        args.plugin_uuid, commands, clock, event_executor,
+        [language = host_language(args.info)] { return read_dial_texts(language); });
     host::WebAppLink web_app(std::move(event_executor), commands, std::move(clock));
     return HostSide{std::move(commands), std::move(link), std::move(web_app)};
 }

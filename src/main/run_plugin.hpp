@@ -32,8 +32,9 @@ struct HostSide {
 std::string host_language(const boost::json::object& info);
 
 // Makes the host side for `args`; its commands are sent, and the web app's requests taken, on
-// `event_executor`. The dials' texts are read from the language file of the host's language in
-// the working directory (the plugin folder), with English for what it lacks.
+// `event_executor`. The dials' texts are read, when the first dial needs them, from the language
+// file of the host's language in the working directory (the plugin folder), with English for what
+// it lacks.
 HostSide make_host_side(const HostArgs& args, boost::asio::any_io_executor event_executor);
 
 // The main task: connects to the host on `port` ("cannot connect" stops the process), and runs
