@@ -123,8 +123,9 @@ protected:
         };
         for (auto& [name, value] : extra) env[name] = value;
         auto args = PluginProcess::host_args(host.port());
-        args.back() = R"({"application":{"language":")" + language +
-                      R"(","platform":"linux","version":"6.9"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","type":7,"size":{"columns":4,"rows":2}}]})";
+        args.back() =
+            R"({"application":{"language":")" + language +
+            R"(","platform":"linux","version":"6.9"},"plugin":{"uuid":"com.vorn.streamdeck","version":"0.1.0"},"devices":[{"id":"DEVICE1","type":7,"size":{"columns":4,"rows":2}}]})";
         plugin = &launch(args, env, folder);
         ASSERT_TRUE(host.wait_connected());
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
@@ -192,8 +193,8 @@ protected:
             }
             return true;
         });
-        EXPECT_TRUE(done) << context << " shows " << json::serialize(strip(context))
-                          << ", not " << expected;
+        EXPECT_TRUE(done) << context << " shows " << json::serialize(strip(context)) << ", not "
+                          << expected;
         return done;
     }
     // The host stores what the plugin wrote and answers with didReceiveSettings.
@@ -267,8 +268,9 @@ TEST_F(DialKeys, ADialThatAppearsGetsItsLayoutThenTheFigureTheKeyShows) {
         }
     }
     // The English of the manifest, every member written.
-    EXPECT_EQ(frames_of("D0")[1].at("payload"),
-              json::parse(R"({"rotate":"Show another count","push":"","touch":"","longTouch":""})"));
+    EXPECT_EQ(
+        frames_of("D0")[1].at("payload"),
+        json::parse(R"({"rotate":"Show another count","push":"","touch":"","longTouch":""})"));
 }
 
 // The strip follows every update, and only the items that changed go out.
@@ -327,7 +329,8 @@ TEST_F(DialKeys, ATurnWritesTheSettingsAsThePageDoesAndTheStripFollows) {
            R"({"value":"7"})"}}},
         {"postmaster",
          R"({"style":"other","collectPostmaster":"yes"})",
-         {{3, R"({"style":"percentage","collectPostmaster":false,"postmasterItem":"enhancementPrisms"})",
+         {{3,
+           R"({"style":"percentage","collectPostmaster":false,"postmasterItem":"enhancementPrisms"})",
            R"({"value":"2"})"}}},
     };
     start_dials();
@@ -400,8 +403,8 @@ TEST_F(DialKeys, PushAndTouchDoWhatAPressDoesAndAFailedPushShowsTheAlert) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.settings + " " + std::to_string(c.gesture));
         // The pull-item request names its key: every pull-item case is the same dial.
-        const std::string context = std::string(c.kind) == "pull-item" ? "PULL"
-                                                                       : "G" + std::to_string(n++);
+        const std::string context =
+            std::string(c.kind) == "pull-item" ? "PULL" : "G" + std::to_string(n++);
         const auto settings = json::parse(c.settings);
         appear(c.kind, context, settings);
         ASSERT_TRUE(host.wait_for_event("setFeedbackLayout", context));
@@ -444,13 +447,14 @@ TEST_F(DialKeys, PickedItemsAndLoadoutsShowTheirTileAndName) {
     start_dials(json::object{{"grayscale", false}});
     appear("pull-item", "P",
            json::parse(R"({"item":"I1","icon":"/icon.png","label":"Ace","inventory":true})"));
-    appear("loadout", "L", json::parse(R"({"loadout":"L1","icon":"/icon.png","label":"Raid set"})"));
+    appear("loadout", "L",
+           json::parse(R"({"loadout":"L1","icon":"/icon.png","label":"Raid set"})"));
     appear("loadout", "E");
     faces::ItemTile tile;
     tile.icon = icon_png();
     tile.at_hand = true;
-    ASSERT_TRUE(shows("P", json::serialize(json::object{{"icon", *tile.compose(drawing)},
-                                                         {"name", "Ace"}})));
+    ASSERT_TRUE(shows(
+        "P", json::serialize(json::object{{"icon", *tile.compose(drawing)}, {"name", "Ace"}})));
     ASSERT_TRUE(shows("L", json::serialize(json::object{
                                {"icon", *faces::LoadoutTile{icon_png()}.compose(drawing)},
                                {"name", "Raid set"}})));
