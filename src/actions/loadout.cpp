@@ -97,14 +97,15 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
 
 std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
     auto read = parse::read_record<LoadoutSettings>(in.settings);
-    if (!read && !in.dial()) return draw_face(KeyFace{.image = std::optional<std::string>()});
+    const bool dial = in.dial();
+    if (!read && !dial) return draw_face(KeyFace{.image = std::optional<std::string>()});
     if (!read) {
         return draw_with([&caches = in.caches.drawing] {
             return std::optional<KeyFace>(
                 strip_face(picked_strip(caches, std::nullopt, default_picture, "")));
         });
     }
-    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches, in.dial());
+    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches, dial);
 }
 
 boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,

@@ -21,11 +21,11 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
 
-// The tile of an item with an icon: its three images (those not at hand downloaded at once),
-// then whether the item is at hand.
 // The pull-item key's own picture: what a key shows without an item, and a dial's strip too.
 constexpr const char* default_picture = "./images/keys/pull-item@2x.png";
 
+// The tile of an item with an icon: its three images (those not at hand downloaded at once),
+// then whether the item is at hand; on a dial, the tile and the item's name.
 class ItemDraw final : public KeyDraw {
 public:
     ItemDraw(shared::PullItemSettings settings, bool grey_mode, KeyCaches& caches,
