@@ -17,14 +17,15 @@ std::unique_ptr<KeyDraw> begin_farming_mode_draw(const DrawInput& in) {
     if (!on) return nullptr;
     const int state = *on ? 1 : 0;
     if (!in.dial()) return draw_face(KeyFace{.state = state});
-    return draw_with([&caches = in.caches.drawing,
-                      name = in.host.dial_texts().state_name(kinds::farming_mode.uuid, state),
-                      on = *on] {
-        // The pictures of the key's two states.
-        auto icon = faces::strip_icon(caches, on ? "./images/keys/farming-mode-on@2x.png"
-                                                 : "./images/keys/farming-mode@2x.png");
-        return std::optional<KeyFace>(strip_face(figure_strip(std::move(icon), name, "")));
-    });
+    return draw_with(
+        [&caches = in.caches.drawing,
+         name = in.host.dial_texts().state_name(kinds::farming_mode.uuid, *on ? 1u : 0u),
+         on = *on] {
+            // The pictures of the key's two states.
+            auto icon = faces::strip_icon(caches, on ? "./images/keys/farming-mode-on@2x.png"
+                                                     : "./images/keys/farming-mode@2x.png");
+            return std::optional<KeyFace>(strip_face(figure_strip(std::move(icon), name, "")));
+        });
 }
 
 boost::asio::awaitable<void> FarmingModeAction::key_up(host::HostEvent, host::HostLink) {
