@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,15 +82,15 @@ TEST(DialTurns, ATurnWritesThePagesChoiceForTheFigureItStepsTo) {
 std::vector<std::string> page_options(const char* page, const char* member) {
     std::ifstream in(std::filesystem::path(VORN_PAGES_DIR) / page);
     const std::string html{std::istreambuf_iterator<char>(in), {}};
-    const std::regex select("<select[^>]*data-setting=\"" + std::string(member) +
-                            "\"[^>]*>([\\s\\S]*?)</select>");
-    std::smatch found;
-    EXPECT_TRUE(std::regex_search(html, found, select)) << page << " " << member;
-    const std::string options = found[1];
+    const std::string control = "data-setting=\"" + std::string(member) + "\"";
+    const auto at = html.find(control);
+    EXPECT_NE(at, std::string::npos) << page << " " << member;
+    const auto end = html.find("</select>", at);
     std::vector<std::string> values;
-    const std::regex option("<option value=\"([^\"]*)\"");
-    for (std::sregex_iterator it(options.begin(), options.end(), option), end; it != end; ++it) {
-        values.push_back((*it)[1]);
+    const std::string option = "<option value=\"";
+    for (auto o = html.find(option, at); o < end; o = html.find(option, o + 1)) {
+        const auto value = o + option.size();
+        values.push_back(html.substr(value, html.find('"', value) - value));
     }
     return values;
 }
