@@ -3,10 +3,12 @@
 #include <array>
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "async/async_latch.hpp"
 #include "async/clock.hpp"
 
 namespace plugin::host {
@@ -57,6 +59,12 @@ struct HostEvent {
     // On keyUp events: a long press of the key fired since its previous release; the release
     // then calls no key_up.
     bool ends_long_press = false;
+    // On releases of a key or a dial (keyUp, dialUp, dialPress released): opened once this
+    // release has been handled; and that of the same key's release before it, none when there
+    // was none. A key's releases are handled in the order they arrived, whatever order their
+    // tasks run in.
+    std::shared_ptr<async::AsyncLatch> release_handled;
+    std::shared_ptr<async::AsyncLatch> previous_release;
 
     // "payload"."controller": a dial ("Encoder") or a key (anything else, or none).
     bool on_dial = false;

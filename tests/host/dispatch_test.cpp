@@ -265,6 +265,17 @@ TEST_F(Dispatch, ADialsPushAndTouchAreAKeysPressAndTheDialIsKnownWhileItIsOnScre
     EXPECT_EQ(held->take(), (Calls{"key_down D", "key_up D", "long_press D 750"}));
     EXPECT_EQ(plain->take(), (Calls{"key_down D", "key_up D", "dial_rotate D"}));
 
+    // Its releases reach the action in the order they arrived, whatever order their tasks run
+    // in, as a key's do.
+    clock->advance(600ms);
+    HostEvent first = arrive(dial("dialUp", "plain", ""));
+    clock->advance(300ms);
+    HostEvent second = arrive(dial("dialUp", "plain", ""));
+    start(std::move(second));
+    EXPECT_EQ(plain->take(), Calls{});
+    start(std::move(first));
+    EXPECT_EQ(plain->take(), (Calls{"key_up D", "key_up D double"}));
+
     dispatch(dial("willDisappear", "held", ""));
     EXPECT_FALSE(link.dials().on_screen("D"));
     dispatch(key("willAppear", "held", "D"));
@@ -376,7 +387,8 @@ TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
 }
 
 // A double tap is one whatever order the tasks of its releases run in: the second release is
-// measured from the first, and the next ones from the second.
+// measured from the first, and the next ones from the second; and the releases reach the action
+// in the order they arrived (the second's task waits for the first's).
 TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     HostEvent first = arrive(key("keyUp", "plain", "P"));
     clock->advance(300ms);
@@ -388,7 +400,7 @@ TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     dispatch(key("keyUp", "plain", "P"));
     clock->advance(450ms);
     dispatch(key("keyUp", "plain", "P"));
-    EXPECT_EQ(plain->take(), (Calls{"key_up P double", "key_up P", "key_up P", "key_up P double"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P double", "key_up P", "key_up P double"}));
 }
 
 // A willAppear held up by the contexts lock, or any older event whose task runs late, never
