@@ -7,13 +7,12 @@ namespace vorn_deck {
 namespace json = boost::json;
 
 void Deck::connect_device() {
-    to_plugin(json::object{
-        {"event", "deviceDidConnect"}, {"device", device().id}, {"deviceInfo", [&] {
-                                                                     json::object info =
-                                                                         device_info();
-                                                                     info.erase("id");
-                                                                     return info;
-                                                                 }()}});
+    const json::object info = device_info();
+    to_plugin(json::object{{"event", "deviceDidConnect"},
+                           {"device", device().id},
+                           {"deviceInfo", json::object{{"name", info.at("name")},
+                                                       {"size", info.at("size")},
+                                                       {"type", info.at("type")}}}});
     for (const auto& key : device().keys) appear(key);
 }
 

@@ -20,15 +20,19 @@ inline std::string text(const json::value& value) {
     return value.is_string() ? std::string(value.get_string()) : json::serialize(value);
 }
 
-// The host made from a manifest text and layouts, with its store in a folder of its own; the
-// tests play the plugin, the inspector and the pages with outboxes whose frames they read.
+// The host made from a manifest text and layouts, with its store in a folder of its own and
+// the plugin's folder in `plugin_dir()` (empty); the tests play the plugin, the inspector and
+// the pages with outboxes whose frames they read.
 class DeckRig : public ::testing::Test {
 protected:
     DeckRig(const char* manifest_text, const Layouts& layouts, std::string model = "xl")
-        : deck_(parse_manifest(manifest_text), DeckStore(folder_ / "deck.json"),
+        : deck_(in_folder(parse_manifest(manifest_text), plugin_dir()),
+                DeckStore(folder_ / "deck.json"),
                 shown(deck_from_layouts(layouts), std::move(model)), PageConfig{}) {
         deck_.plugin_starting("PLUGIN1");
     }
+
+    std::filesystem::path plugin_dir() const { return folder_ / "plugin"; }
 
     std::shared_ptr<Outbox> outbox() { return std::make_shared<Outbox>(io_.get_executor()); }
 
@@ -76,6 +80,11 @@ protected:
     Deck deck_;
 
 private:
+    static PluginManifest in_folder(PluginManifest manifest, std::filesystem::path folder) {
+        std::filesystem::create_directories(folder);
+        manifest.folder = std::move(folder);
+        return manifest;
+    }
     static DeckRecord shown(DeckRecord record, std::string model) {
         record.model = std::move(model);
         return record;
