@@ -64,9 +64,12 @@ function pixmapItem(element, item) {
   image.hidden = !image.dataset.wanted;
 }
 
+// Subtypes 2 (trapezoid) and 4 (groove) have their own shape; the others are drawn as the plain
+// bar.
 function barItem(element, item) {
   const bar = { ...BAR, ...item };
   element.classList.add('bar-item');
+  element.dataset.subtype = String(bar.subtype ?? 0);
   element.style.background = bar.bar_bg_c;
   element.style.border = `${px(bar.border_w)} solid ${bar.bar_border_c}`;
   const fill = document.createElement('div');

@@ -27,7 +27,7 @@ const ACTIONS = [
 const CUSTOM_LAYOUT = { id: 'custom', items: [
   { key: 'label', type: 'text', rect: [10, 8, 180, 30] },
   { key: 'swatch', type: 'pixmap', rect: [10, 44, 48, 48] },
-  { key: 'level', type: 'bar', rect: [70, 60, 120, 16] },
+  { key: 'level', type: 'bar', rect: [70, 60, 120, 16], subtype: 4 },
   { key: 'hidden', type: 'text', rect: [70, 42, 120, 14], value: 'hidden' },
 ] };
 const setFeedback = (payload) => ({ event: 'setFeedback', context: 'CONTEXT', payload });
