@@ -52,7 +52,8 @@ json::array face_items(const DialLayout& layout, const json::object& feedback,
     json::array items;
     for (const json::value& entry : layout.items) {
         json::object item = entry.get_object();
-        const std::string_view key = item.at("key").get_string();
+        // A copy: setting members may move the item's values, its key's text among them.
+        const std::string key(item.at("key").get_string());
         if (const json::value* set = feedback.if_contains(key); set && set->is_object()) {
             for (const auto& [member, value] : set->get_object()) {
                 // The key and type are the layout's: setFeedback changes what items show, not
