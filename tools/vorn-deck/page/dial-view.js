@@ -63,15 +63,16 @@ export class DialsView {
       this.strip.append(segment);
       this.row.append(slot);
     }
-    for (const key of keys) if (key.controller === 'Encoder') this.update(key);
+    for (const key of keys) if (key.controller === 'Encoder') this.update(key, { quiet: true });
   }
 
   // The dial at index `i`, if one is placed there.
   at(i) { return this.dials.get(this.placed[i]) ?? null; }
 
-  // Shows `dial` as the simulator sent it. Of two dials that swap, the page hears of one after
-  // the other: the latest news of a place holds it.
-  update(dial) {
+  // Shows `dial` as the simulator sent it; a dial that is new or came to another place flashes,
+  // unless `quiet`. Of two dials that swap, the page hears of one after the other: the latest
+  // news of a place holds it.
+  update(dial, { quiet = false } = {}) {
     const old = this.dials.get(dial.context);
     this.dials.set(dial.context, dial);
     if (dial.column >= this.count) return;
@@ -81,7 +82,7 @@ export class DialsView {
     this.placed[dial.column] = dial.context;
     if (old && old.column !== dial.column) this.paint(old.column);
     this.paint(dial.column);
-    if (!old || old.column !== dial.column) this.flash(dial.column);
+    if (!quiet && (!old || old.column !== dial.column)) this.flash(dial.column);
   }
 
   remove(context) {
