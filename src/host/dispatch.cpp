@@ -1,6 +1,7 @@
 #include "host/dispatch.hpp"
 
 #include <chrono>
+#include <memory>
 
 #include "host/dispatch_link.hpp"
 #include "host/plugin_messages.hpp"
@@ -53,6 +54,15 @@ boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
 // arrived (DispatchLink::stamp_arrival): the tasks of one key's events may run in any order.
 boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
+    // After the key's release before this one: a double press that sends a loadout to the vault
+    // reaches the web app after the release that applied it.
+    struct Handled {
+        std::shared_ptr<async::AsyncLatch> latch;
+        ~Handled() {
+            if (latch) latch->open();
+        }
+    } handled{event.release_handled};
+    if (event.previous_release) co_await event.previous_release->wait();
     {
         // A long press that runs holds the press lock: key_up comes after it.
         auto guard = co_await DispatchLink(link).presses().lock();

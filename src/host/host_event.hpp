@@ -2,10 +2,12 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "async/async_latch.hpp"
 #include "async/clock.hpp"
 
 namespace plugin::host {
@@ -52,6 +54,11 @@ struct HostEvent {
     // On keyUp events: a long press of the key fired since its previous release; the release
     // then calls no key_up.
     bool ends_long_press = false;
+    // On keyUp events: opened once this release has been handled; and that of the same key's
+    // release before it, none when there was none. A key's releases are handled in the order
+    // they arrived, whatever order their tasks run in.
+    std::shared_ptr<async::AsyncLatch> release_handled;
+    std::shared_ptr<async::AsyncLatch> previous_release;
 
     // "payload"."settings", or null when absent.
     const boost::json::value& settings() const;

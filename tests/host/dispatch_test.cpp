@@ -338,7 +338,8 @@ TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
 }
 
 // A double tap is one whatever order the tasks of its releases run in: the second release is
-// measured from the first, and the next ones from the second.
+// measured from the first, and the next ones from the second; and the releases reach the action
+// in the order they arrived (the second's task waits for the first's).
 TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     HostEvent first = arrive(key("keyUp", "plain", "P"));
     clock->advance(300ms);
@@ -350,7 +351,7 @@ TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     dispatch(key("keyUp", "plain", "P"));
     clock->advance(450ms);
     dispatch(key("keyUp", "plain", "P"));
-    EXPECT_EQ(plain->take(), (Calls{"key_up P double", "key_up P", "key_up P", "key_up P double"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P double", "key_up P", "key_up P double"}));
 }
 
 // A willAppear held up by the contexts lock, or any older event whose task runs late, never
