@@ -64,6 +64,8 @@ export class DialsView {
       this.row.append(slot);
     }
     for (const key of keys) if (key.controller === 'Encoder') this.update(key, { quiet: true });
+    // The dials without an action show so too.
+    for (let i = 0; i < count; ++i) if (this.placed[i] === null) this.paint(i);
   }
 
   // The dial at index `i`, if one is placed there.

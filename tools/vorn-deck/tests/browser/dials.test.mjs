@@ -399,5 +399,17 @@ test('the page bar changes the device: the plugin sees the + go and the XL come,
   const plus = await waitForFrame(since, (frame) => frame.event === 'deviceDidConnect');
   assert.equal(plus.deviceInfo.type, 7);
   await page.waitForFunction(`(${stripReady})()`);
+
+  // A dial without an action shows empty when the device comes back.
+  await page.locator('.segment[data-dial="3"]').hover();
+  await page.click('.segment[data-dial="3"] .remove');
+  await page.locator('.segment.empty[data-dial="3"]').waitFor();
+  await page.selectOption('#device-model', 'xl');
+  await page.locator('#strip').waitFor({ state: 'hidden' });
+  await page.selectOption('#device-model', 'plus');
+  await page.locator('#strip').waitFor();
+  assert.equal(await page.locator('.segment.empty[data-dial="3"]').count(), 1);
+  assert.equal(await page.locator('.dial-slot.empty[data-dial="3"]').count(), 1);
+  assert.equal(await page.locator('.segment.empty, .dial-slot.empty').count(), 2);
   assert.deepEqual(deck.errors, []);
 });
