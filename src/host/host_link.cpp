@@ -1,5 +1,7 @@
 #include "host/host_link.hpp"
 
+#include <mutex>
+
 #include "files/fatal.hpp"
 #include "host/data_version.hpp"
 #include "host/host_commands.hpp"
@@ -10,12 +12,22 @@ namespace json = boost::json;
 // What every copy of a HostLink, and every DispatchLink made from one, shares.
 struct HostLink::Services {
     Services(std::string uuid, std::shared_ptr<CommandQueue> cmds,
-             std::shared_ptr<const async::Clock> clk)
-        : plugin_uuid(std::move(uuid)), commands(std::move(cmds)), clock(std::move(clk)) {}
+             std::shared_ptr<const async::Clock> clk, boost::asio::any_io_executor executor,
+             DialTextsSource texts)
+        : plugin_uuid(std::move(uuid)),
+          commands(std::move(cmds)),
+          clock(std::move(clk)),
+          dial_texts_source(std::move(texts)),
+          dials(std::make_shared<Dials>(commands, clock, std::move(executor))) {}
 
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
     const std::shared_ptr<const async::Clock> clock;
+    const DialTextsSource dial_texts_source;
+    std::once_flag dial_texts_read;
+    DialTexts dial_texts;  // written once, under dial_texts_read
+    // Shared with its sender task, which may outlive a run's last use of it.
+    const std::shared_ptr<Dials> dials;
     DataVersion version;
     KeySettings settings{version};
     GlobalSettings global{version};
@@ -25,9 +37,11 @@ struct HostLink::Services {
 };
 
 HostLink::HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
-                   std::shared_ptr<const async::Clock> clock)
+                   std::shared_ptr<const async::Clock> clock, boost::asio::any_io_executor executor,
+                   DialTextsSource dial_texts)
     : services_(std::make_shared<Services>(std::move(plugin_uuid), std::move(commands),
-                                           std::move(clock))) {}
+                                           std::move(clock), std::move(executor),
+                                           std::move(dial_texts))) {}
 
 const std::string& HostLink::plugin_uuid() const {
     return services_->plugin_uuid;
@@ -65,11 +79,21 @@ void HostLink::set_state(std::string_view context, std::int32_t state) const {
 }
 
 void HostLink::show_ok(std::string_view context) const {
+    if (services_->dials->on_screen(context)) return;
     queue_command(*services_->commands, commands::show_ok(context));
 }
 
 void HostLink::show_alert(std::string_view context) const {
     queue_command(*services_->commands, commands::show_alert(context));
+}
+
+void HostLink::set_feedback(std::string_view context, const json::object& items) const {
+    services_->dials->show(context, items);
+}
+
+void HostLink::set_trigger_description(std::string_view context,
+                                       const TriggerDescription& trigger) const {
+    services_->dials->describe(context, trigger);
 }
 
 void HostLink::set_settings(std::string_view context, const json::value& settings) const {
@@ -129,6 +153,18 @@ const VisibleKeys& HostLink::keys() const {
     return services_->keys;
 }
 
+const Dials& HostLink::dials() const {
+    return *services_->dials;
+}
+
+const DialTexts& HostLink::dial_texts() const {
+    Services& s = *services_;
+    std::call_once(s.dial_texts_read, [&] {
+        if (s.dial_texts_source) s.dial_texts = s.dial_texts_source();
+    });
+    return s.dial_texts;
+}
+
 const Devices& HostLink::devices() const {
     return services_->devices;
 }
@@ -151,6 +187,10 @@ VisibleKeys& HostLink::keys_service() const {
 
 KeyPresses& HostLink::presses_service() const {
     return services_->presses;
+}
+
+Dials& HostLink::dials_service() const {
+    return *services_->dials;
 }
 
 Devices& HostLink::devices_service() const {

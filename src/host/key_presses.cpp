@@ -7,7 +7,7 @@ namespace plugin::host {
 void KeyPresses::record(HostEvent& event) {
     std::lock_guard lock(mutex_);
     Record& record = records_[event.context];
-    if (event.kind == EventKind::key_down) {
+    if (press_edge(event) == PressEdge::press) {
         record.down = event.sequence;
         return;
     }

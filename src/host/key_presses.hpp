@@ -24,11 +24,12 @@ inline constexpr long double_press_window_ms = 500;
 // their order").
 class KeyPresses {
 public:
-    // Decides a keyDown or keyUp that has just arrived, its sequence and time stamped: a keyUp's
-    // double_press (less than double_press_window_ms after the key's previous release or long
-    // press), whether it ends a long press, the sequence of the keyDown it ends, and the latch of
-    // the release it is handled after; then records it. Called by the reader, in arrival order, so
-    // that these do not depend on the order in which the events' tasks run.
+    // Decides a press or release of a key or a dial (press_edge) that has just arrived, its
+    // sequence and time stamped: a release's double_press (less than double_press_window_ms after
+    // the key's previous release or long press), whether it ends a long press, the sequence of the
+    // press it ends, and the latch of the release it is handled after; then records it. Called by
+    // the reader, in arrival order, so that these do not depend on the order in which the events'
+    // tasks run.
     void record(HostEvent& event);
 
     // Held while the long-press watch checks a key and while long_press runs; a keyUp's task

@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/action_registry.hpp"
 #include "host/command_queue.hpp"
@@ -27,8 +28,14 @@ struct HostSide {
     host::WebAppLink web_app;
 };
 
+// The host's language in the registration info (`-info`'s "application"."language"); "en" when
+// it names none.
+std::string host_language(const boost::json::object& info);
+
 // Makes the host side for `args`; its commands are sent, and the web app's requests taken, on
-// `event_executor`.
+// `event_executor`. The dials' texts are read, when the first dial needs them, from the language
+// file of the host's language in the working directory (the plugin folder), with English for what
+// it lacks.
 HostSide make_host_side(const HostArgs& args, boost::asio::any_io_executor event_executor);
 
 // The main task: connects to the host on `port` ("cannot connect" stops the process), and runs

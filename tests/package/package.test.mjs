@@ -75,6 +75,27 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
+  test("the CLI checks the dials' layout files: an item off the strip or over another fails", () => {
+    // The layouts are the plugin's own files, which the CLI validates with the manifest: a
+    // broken one in a copy of the folder is refused.
+    const copy = path.join(scratch, "layouts", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+    const layouts = new Set(manifest.Actions.filter((a) => a.Encoder).map((a) => a.Encoder.layout));
+    assert.ok(layouts.size > 0);
+    const file = path.join(copy, [...layouts][0]);
+    const layout = JSON.parse(fs.readFileSync(file, "utf8"));
+    layout.items[1].rect = [190, 90, 48, 48];
+    layout.items.push({ ...layout.items[0], key: "again" });
+    fs.writeFileSync(file, JSON.stringify(layout));
+    const cli = path.join(repo, "node_modules/.bin/streamdeck");
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", copy]);
+    const report = result.stdout + result.stderr;
+    assert.notEqual(result.status, 0, report);
+    assert.match(report, /must not be outside of the canvas/);
+    assert.match(report, /must not overlap/);
+  });
+
   test("one package holds the three executables, runnable, each named by its manifest", needsAll,
        () => {
     const copy = combined("good", [windowsFolder, macosFolder, folder]);
