@@ -112,14 +112,12 @@ describe("bundled profiles", () => {
 
   test("every key is on the device's grid, one a position, an action the manifest offers there",
        () => {
-    const offersDials = manifest.Actions.some((a) => a.Controllers.includes("Encoder"));
     for (const { entry, pages } of profiles) {
       const device = DEVICES[entry.DeviceType];
       for (const page of pages) {
         const types = page.manifest.Controllers.map((c) => c.Type);
-        // Dials only where the device has them; the + gets its dials once a kind offers them.
-        const dials = device.dials && offersDials;
-        assert.deepEqual(types, dials ? ["Keypad", "Encoder"] : ["Keypad"], entry.Name);
+        // The dials' controller where the device has dials, and only there.
+        assert.deepEqual(types, device.dials ? ["Keypad", "Encoder"] : ["Keypad"], entry.Name);
         const positions = [...page.text.matchAll(/^ {8}"([^"]*)": \{$/gm)].map((m) => m[1]);
         assert.equal(positions.length, placed(page).length, `${entry.Name}: a position twice`);
         for (const [controller, position, action] of placed(page)) {
@@ -147,8 +145,10 @@ describe("bundled profiles", () => {
 
   test("every deck shows the figures on top and has the controls a player uses most", () => {
     for (const { entry, pages } of profiles) {
-      const keys = placed(pages[0]).filter(([controller]) => controller === "Keypad");
-      const kinds = new Set(keys.map(([, , action]) => kindOf(action.UUID)));
+      const all = placed(pages[0]);
+      const keys = all.filter(([controller]) => controller === "Keypad");
+      // On the keys or the dials.
+      const kinds = new Set(all.map(([, , action]) => kindOf(action.UUID)));
       const wanted = ["refresh", "farming-mode", "app", "vault", "postmaster", "power"];
       // The Mini has six keys: its search is left to the player.
       if (entry.DeviceType !== 1) wanted.push("search");
@@ -161,10 +161,13 @@ describe("bundled profiles", () => {
                   `${entry.Name} ${column},0`);
       }
       assert.equal(kindOf(at(device.columns - 1, device.rows - 1).UUID), "app", entry.Name);
-      // The keys that need a pick get it in the web app: they start without settings.
-      for (const [, position, action] of keys) {
+      // Every dial of a device with dials does something.
+      const dials = all.filter(([controller]) => controller === "Encoder");
+      assert.equal(dials.length, device.dials ?? 0, entry.Name);
+      // The keys and dials that need a pick get it in the web app: they start without settings.
+      for (const [controller, position, action] of all) {
         if (["pull-item", "loadout"].includes(kindOf(action.UUID))) {
-          assert.deepEqual(action.Settings, {}, `${entry.Name} ${position}`);
+          assert.deepEqual(action.Settings, {}, `${entry.Name} ${controller} ${position}`);
         }
       }
     }
