@@ -33,6 +33,7 @@ struct HostLink::Services {
     GlobalSettings global{version};
     VisibleKeys keys;
     KeyPresses presses;
+    Devices devices;
 };
 
 HostLink::HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
@@ -129,6 +130,17 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
     });
 }
 
+void HostLink::switch_to_profile(std::string_view device, std::string_view profile) const {
+    queue_command(*services_->commands,
+                  commands::switch_to_profile(services_->plugin_uuid, device, profile));
+}
+
+void HostLink::send_to_property_inspector(std::string_view action, std::string_view context,
+                                          const json::value& payload) const {
+    queue_command(*services_->commands,
+                  commands::send_to_property_inspector(action, context, payload));
+}
+
 const KeySettings& HostLink::settings() const {
     return services_->settings;
 }
@@ -153,6 +165,10 @@ const DialTexts& HostLink::dial_texts() const {
     return s.dial_texts;
 }
 
+const Devices& HostLink::devices() const {
+    return services_->devices;
+}
+
 std::uint64_t HostLink::data_version() const {
     return services_->version.now();
 }
@@ -175,6 +191,10 @@ KeyPresses& HostLink::presses_service() const {
 
 Dials& HostLink::dials_service() const {
     return *services_->dials;
+}
+
+Devices& HostLink::devices_service() const {
+    return services_->devices;
 }
 
 const async::Clock& HostLink::link_clock() const {
