@@ -46,13 +46,15 @@ struct EchoHost::Impl {
 
     mutable std::mutex mutex;
     std::condition_variable changed;
-    json::object stored;                           // mutex
-    std::map<std::string, json::value> settings;   // mutex
-    std::map<std::string, std::string> action_of;  // mutex
-    Counts counts;                                 // mutex
-    Clock::time_point last_frame = Clock::now();   // mutex
-    bool connected = false;                        // mutex
-    bool ended = false;                            // mutex
+    json::object stored;                                                   // mutex
+    std::map<std::string, json::value> settings;                           // mutex
+    std::map<std::string, std::string> action_of;                          // mutex
+    Counts counts;                                                         // mutex
+    std::map<std::string, std::vector<Clock::time_point>> feedback_times;  // mutex
+    std::map<std::string, json::object> strips;                            // mutex
+    Clock::time_point last_frame = Clock::now();                           // mutex
+    bool connected = false;                                                // mutex
+    bool ended = false;                                                    // mutex
 
     // Caller is on the strand.
     void queue(std::string frame) {
@@ -81,6 +83,12 @@ struct EchoHost::Impl {
                 const std::string context = c && c->is_string() ? std::string(c->get_string()) : "";
                 if (event == "setImage") {
                     ++counts.images;
+                } else if (event == "setFeedback" && p && p->is_object()) {
+                    ++counts.feedback;
+                    feedback_times[context].push_back(last_frame);
+                    for (const auto& item : p->get_object()) {
+                        strips[context][item.key()] = item.value();
+                    }
                 } else if (event == "setGlobalSettings" && p && p->is_object()) {
                     ++counts.global_writes;
                     stored = p->get_object();
@@ -195,6 +203,18 @@ json::value EchoHost::settings_of(const std::string& context) const {
 EchoHost::Counts EchoHost::counts() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->counts;
+}
+
+std::vector<Clock::time_point> EchoHost::feedback_times(const std::string& context) const {
+    std::lock_guard lock(impl_->mutex);
+    const auto it = impl_->feedback_times.find(context);
+    return it == impl_->feedback_times.end() ? std::vector<Clock::time_point>{} : it->second;
+}
+
+json::object EchoHost::strip(const std::string& context) const {
+    std::lock_guard lock(impl_->mutex);
+    const auto it = impl_->strips.find(context);
+    return it == impl_->strips.end() ? json::object{} : it->second;
 }
 
 bool EchoHost::wait_images(std::size_t images, std::chrono::milliseconds timeout) {

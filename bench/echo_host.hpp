@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plugin::bench {
 
@@ -42,9 +43,15 @@ public:
         std::size_t global_writes = 0;    // setGlobalSettings
         std::size_t global_answers = 0;   // didReceiveGlobalSettings sent for getGlobalSettings
         std::size_t settings_writes = 0;  // setSettings
+        std::size_t feedback = 0;         // setFeedback
         std::size_t not_json = 0;         // frames that do not parse as a JSON object
     };
     Counts counts() const;
+    // When each setFeedback of `context` arrived, in order.
+    std::vector<std::chrono::steady_clock::time_point> feedback_times(
+        const std::string& context) const;
+    // What the strip of `context` shows: the items of its setFeedback merged in order.
+    boost::json::object strip(const std::string& context) const;
     // Waits until at least `images` setImage frames have been received in all.
     bool wait_images(std::size_t images, std::chrono::milliseconds timeout);
     // Waits until no frame has arrived for `quiet`; false when `timeout` passes first.

@@ -4,8 +4,10 @@
 # and the tests read it as it is.
 #
 # A row's members in PascalCase are the manifest's and go into the kind's entry as they are
-# (UUID, Name, Tooltip, Icon, Controllers, States, DisableAutomaticStates; the English the
-# language files start from). The others are the plugin's own:
+# (UUID, Name, Tooltip, Icon, Controllers, States, DisableAutomaticStates, and Encoder for a kind
+# on dials: its strip's "layout", a file of the plugin folder or a built-in one, its "Icon" and its
+# "TriggerDescription"; the English the language files start from). The others are the plugin's
+# own:
 #   webApp       true when the key works through the web app: its settings page holds the
 #                pairing panel and the line of the web app's link, which the plugin keeps current
 #   longPressMs  how long a key is held before its long press (none: it has none)
@@ -23,14 +25,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/json_text.cmake)
 
 set(VORN_KINDS_FILE ${CMAKE_CURRENT_LIST_DIR}/kinds.json)
 set(VORN_KINDS_PAGES_DIR ${CMAKE_CURRENT_LIST_DIR}/pages)
+set(VORN_KINDS_FOLDER_DIR ${CMAKE_CURRENT_LIST_DIR}/com.vorn.streamdeck.sdPlugin)
 set(VORN_KINDS_PLUGIN_UUID com.vorn.streamdeck)
 # The members of a manifest entry, in the manifest's order; PropertyInspectorPath comes from
 # "page".
 set(VORN_KIND_MANIFEST_MEMBERS
-    UUID Name Icon Tooltip PropertyInspectorPath Controllers DisableAutomaticStates States)
+    UUID Name Icon Tooltip PropertyInspectorPath Controllers DisableAutomaticStates States Encoder)
 set(VORN_KIND_OWN_MEMBERS webApp longPressMs page draw)
 set(VORN_KIND_DRAW_EVENTS willAppear didReceiveSettings didReceiveGlobalSettings)
 set(VORN_KIND_CONTROLLERS Keypad Encoder)
+set(VORN_KIND_ENCODER_MEMBERS layout Icon TriggerDescription StackColor background)
+set(VORN_KIND_TRIGGERS Rotate Push Touch LongTouch)
 
 function(vorn_kind_error index message)
     message(FATAL_ERROR "plugin/kinds.json, row ${index}: ${message}")
@@ -68,6 +73,48 @@ function(vorn_kind_id out kinds index)
     set(${out} "${id}" PARENT_SCOPE)
 endfunction()
 
+# Checks the Encoder block `encoder` of row `index`: on dials, its members known, a layout that is
+# built in or a file of the plugin folder, an icon, and trigger descriptions that are texts.
+function(vorn_check_encoder index uuid encoder controllers)
+    if(NOT "Encoder" IN_LIST controllers)
+        vorn_kind_error(${index} "${uuid} has an Encoder and is not on dials")
+    endif()
+    string(JSON count LENGTH "${encoder}")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+        string(JSON name MEMBER "${encoder}" ${i})
+        if(NOT name IN_LIST VORN_KIND_ENCODER_MEMBERS)
+            vorn_kind_error(${index} "${uuid}: unknown Encoder member ${name}")
+        endif()
+    endforeach()
+    foreach(name layout Icon)
+        string(JSON type ERROR_VARIABLE absent TYPE "${encoder}" ${name})
+        if(absent OR NOT type STREQUAL "STRING")
+            vorn_kind_error(${index} "${uuid}: Encoder ${name} is not a text")
+        endif()
+    endforeach()
+    string(JSON layout GET "${encoder}" layout)
+    if(NOT layout MATCHES "^\\$(X1|A0|A1|B1|B2|C1)$")
+        if(NOT layout MATCHES "^[a-z0-9/_-]+\\.json$" OR
+           NOT EXISTS ${VORN_KINDS_FOLDER_DIR}/${layout})
+            vorn_kind_error(${index} "${uuid}: the layout ${layout} is no file of the plugin folder")
+        endif()
+    endif()
+    string(JSON triggers ERROR_VARIABLE absent GET "${encoder}" TriggerDescription)
+    if(absent)
+        return()
+    endif()
+    string(JSON count LENGTH "${triggers}")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+        string(JSON name MEMBER "${triggers}" ${i})
+        string(JSON type TYPE "${triggers}" ${name})
+        if(NOT name IN_LIST VORN_KIND_TRIGGERS OR NOT type STREQUAL "STRING")
+            vorn_kind_error(${index} "${uuid}: TriggerDescription ${name} is no text of a trigger")
+        endif()
+    endforeach()
+endfunction()
+
 # Checks row `index` of `kinds`: the members known, their types, a page for a kind of the web
 # app and a fragment for every page, the draw events known and willAppear among them.
 function(vorn_check_kind kinds index)
@@ -93,8 +140,8 @@ function(vorn_check_kind kinds index)
             vorn_kind_error(${index} "${name} is not a text")
         endif()
     endforeach()
-    foreach(member Controllers:ARRAY States:ARRAY DisableAutomaticStates:BOOLEAN webApp:BOOLEAN
-            longPressMs:NUMBER page:OBJECT draw:OBJECT)
+    foreach(member Controllers:ARRAY States:ARRAY DisableAutomaticStates:BOOLEAN Encoder:OBJECT
+            webApp:BOOLEAN longPressMs:NUMBER page:OBJECT draw:OBJECT)
         string(REPLACE ":" ";" member "${member}")
         list(GET member 0 name)
         list(GET member 1 wanted)
@@ -121,6 +168,13 @@ function(vorn_check_kind kinds index)
             vorn_kind_error(${index} "${uuid}: unknown controller ${controller}")
         endif()
     endforeach()
+    string(JSON encoder ERROR_VARIABLE no_encoder GET "${kinds}" ${index} Encoder)
+    if(no_encoder AND "Encoder" IN_LIST controllers)
+        vorn_kind_error(${index} "${uuid} is on dials and has no Encoder")
+    endif()
+    if(NOT no_encoder)
+        vorn_check_encoder(${index} ${uuid} "${encoder}" "${controllers}")
+    endif()
     vorn_json_member(ms "${kinds}" 0 ${index} longPressMs)
     if(NOT ms MATCHES "^[0-9]+$")
         vorn_kind_error(${index} "${uuid}: longPressMs is not a whole number")
@@ -288,6 +342,7 @@ namespace plugin::actions::kinds {
             string(APPEND draws ".uncached_keys = true, ")
         endif()
         string(REGEX REPLACE ", $" "" draws "${draws}")
+        vorn_json_member(layout "${kinds}" "" ${index} Encoder layout)
         string(APPEND text "
 inline constexpr host::KindFacts ${name}{
     .uuid = \"${uuid}\",
@@ -295,6 +350,7 @@ inline constexpr host::KindFacts ${name}{
     .uses_web_app = ${web_app},
     .long_press_ms = ${ms}.0f,
     .draws = {${draws}},
+    .dial_layout = \"${layout}\",
 };
 ")
     endforeach()

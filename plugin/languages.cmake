@@ -2,14 +2,16 @@
 # strings (pi/strings.js), made at configure time from strings/LANGUAGE.json.
 #
 # Each language file holds what the host shows in the action list (Name and Category, both the
-# plugin's name and never translated, Description, and per action UUID its Name and Tooltip, and
-# the Names of its States where the manifest names them) and under "Localization" the settings
-# pages' strings, which the pages read themselves. English comes from the manifest and
-# strings/en.json, which holds only "Localization"; a translation, strings/LANGUAGE.json, holds
-# "Description", "Actions" (by the part of the action UUID after the plugin's, each with "Name"
-# and "Tooltip", and "States" as above) and "Localization". The files are made from what the
-# sources hold, nothing added or left out: the languages test checks that each has exactly the
-# strings of the English one.
+# plugin's name and never translated, Description, and per action UUID its Name and Tooltip, the
+# Names of its States where the manifest names them, and for a kind on dials its Encoder's
+# TriggerDescription as the manifest holds it) and under "Localization" the settings pages'
+# strings, which the pages read themselves. The plugin reads the trigger descriptions and the
+# state names of the host's language when it starts, and sends them for the keys on dials.
+# English comes from the manifest and strings/en.json, which holds only "Localization"; a
+# translation, strings/LANGUAGE.json, holds "Description", "Actions" (by the part of the action
+# UUID after the plugin's, each with "Name" and "Tooltip", and "States" and "Encoder" as above) and
+# "Localization". The files are made from what the sources hold, nothing added or left out: the
+# languages test checks that each has exactly the strings of the English one.
 
 include(${CMAKE_CURRENT_LIST_DIR}/json_text.cmake)
 
@@ -87,6 +89,12 @@ function(vorn_language_files manifest generated_dir)
                     vorn_json_set_text(entry ${member} "${text}")
                 endforeach()
                 vorn_state_names(entry "${manifest}" ${i})
+                string(JSON triggers ERROR_VARIABLE not_on_dials
+                    GET "${manifest}" Actions ${i} Encoder TriggerDescription)
+                if(NOT not_on_dials)
+                    string(JSON entry SET "${entry}" Encoder
+                        "{\"TriggerDescription\": ${triggers}}")
+                endif()
                 string(JSON document SET "${document}" "${uuid}" "${entry}")
             endforeach()
         else()

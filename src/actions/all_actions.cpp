@@ -26,9 +26,10 @@ host::ActionRegistry make_action_registry(shared::PluginState& state, KeyCaches&
     registry.register_action(std::make_shared<AppAction>(kinds::app, launch));
     registry.register_action(std::make_shared<SearchAction>(kinds::search, web_app));
     registry.register_action(std::make_shared<RandomizeAction>(kinds::randomize, web_app));
-    registry.register_action(std::make_shared<DrawnKey>(kinds::vault, caches, begin_vault_draw));
     registry.register_action(
-        std::make_shared<DrawnKey>(kinds::metrics, caches, begin_metrics_draw));
+        std::make_shared<DrawnKey>(kinds::vault, caches, begin_vault_draw, turn_vault));
+    registry.register_action(
+        std::make_shared<DrawnKey>(kinds::metrics, caches, begin_metrics_draw, turn_metrics));
     registry.register_action(
         std::make_shared<FarmingModeAction>(kinds::farming_mode, caches, web_app));
     registry.register_action(std::make_shared<PullItemAction>(

@@ -17,11 +17,24 @@ std::optional<KeyFace> image_face(std::optional<std::string> image) {
     return KeyFace{.image = std::move(image)};
 }
 
-DrawnKey::DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin)
+StripFace figure_strip(std::optional<std::string> icon, std::string value, std::string detail) {
+    StripFace strip;
+    if (icon) strip.items.emplace("icon", std::move(*icon));
+    strip.items.emplace("value", std::move(value));
+    strip.items.emplace("detail", std::move(detail));
+    return strip;
+}
+
+KeyFace strip_face(StripFace strip) {
+    return KeyFace{.strip = std::move(strip)};
+}
+
+DrawnKey::DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin, TurnDial turn)
     : KeyAction(facts),
       task_(std::string(uuid().substr(uuid().rfind('.') + 1)) + " draw"),
       caches_(caches),
-      begin_(std::move(begin)) {}
+      begin_(std::move(begin)),
+      turn_(std::move(turn)) {}
 
 asio::awaitable<void> DrawnKey::will_appear(host::HostEvent event, host::HostLink host) {
     // In a task of its own: the appear handler holds the contexts lock.
@@ -47,6 +60,20 @@ asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, hos
         if (request(context, host)) start = true;
     }
     if (start) co_await drawer(host);
+}
+
+asio::awaitable<void> DrawnKey::dial_rotate(host::HostEvent event, host::HostLink host) {
+    if (!turn_ || event.ticks == 0) co_return;
+    {
+        // The cached settings hold every turn written before this one; the event's own settings
+        // may be older than those.
+        std::lock_guard lock(turns_);
+        const auto settings = host.settings().value(event.context);
+        const auto turned = turn_(settings ? *settings : boost::json::value(), event.ticks);
+        if (!turned) co_return;
+        host.set_settings(event.context, *turned);
+    }
+    if (request(event.context, host)) co_await drawer(host);
 }
 
 bool DrawnKey::request(const std::string& context, const host::HostLink& host) {
@@ -106,6 +133,11 @@ void DrawnKey::finish(const async::KeyDraws::Ticket& ticket, KeyDraw& draw,
     if (!face) return;
     const std::string& context = ticket.context();
     ticket.send_if_current([&] {
+        if (face->strip) {
+            host.set_feedback(context, face->strip->items);
+            if (face->strip->trigger) host.set_trigger_description(context, *face->strip->trigger);
+            return;
+        }
         if (face->image) host.set_image(context, *face->image);
         if (face->title) host.set_title(context, *face->title);
         if (face->state) host.set_state(context, *face->state);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,19 +18,29 @@
 namespace plugin::actions {
 
 // What a draw of one key begins from: the key, its cached settings (null when it has none and
-// the kind draws such keys), the host link (the global settings among its caches) and the caches
-// the draw composes and fetches with.
+// the kind draws such keys), the host link (the global settings and the dials among its caches)
+// and the caches the draw composes and fetches with.
 struct DrawInput {
     const std::string& context;
     const boost::json::value& settings;
     const host::HostLink& host;
     KeyCaches& caches;
+
+    // Whether the key is a dial, whose draw composes what its strip shows (KeyFace::strip) from
+    // the same data.
+    bool dial() const { return host.dials().on_screen(context); }
 };
 
 // How a kind begins a draw: reads what a draw of `in.context` needs, from `in` and the plugin
 // state. None when there is nothing to draw: the key keeps what it shows. Never waits; called
 // from any thread.
 using BeginDraw = std::function<std::unique_ptr<KeyDraw>(const DrawInput& in)>;
+
+// How a turn of a dial by `ticks` changes a key's `settings` (null when it has none): the
+// settings to write, as the kind's settings page writes them for the choice the dial steps to;
+// none when they do not change. Pure; called from any thread.
+using TurnDial = std::function<std::optional<boost::json::value>(const boost::json::value& settings,
+                                                                 std::int32_t ticks)>;
 
 // Every kind of key that shows data (vault, postmaster, power, metrics, farming mode, pull item,
 // loadout) is one: a key is drawn when it appears, when its settings change and when the global
@@ -40,13 +51,19 @@ using BeginDraw = std::function<std::unique_ptr<KeyDraw>(const DrawInput& in)>;
 // icon host is parked in a task of its own, so that it holds up no other key). will_appear only
 // asks for a draw, so that it releases the contexts lock at once. A kind gives what a draw reads
 // and how it composes (its BeginDraw, KeyDraw); a kind whose keys do something when pressed is a
-// class of its own derived from this one. Called from many tasks at once.
+// class of its own derived from this one. A key on a dial is drawn the same way, its strip
+// composed by the kind's draw (DrawInput::dial); a kind that steps through its figures on a dial
+// gives how a turn changes the key's settings (TurnDial). Called from many tasks at once.
 class DrawnKey : public host::KeyAction {
 public:
     // A kind of `facts` (which say what draws its keys) whose draws begin with `begin` and use
-    // `caches` (which outlive it). Its draw task's failure lines name it after the part of its
-    // UUID after the last dot ("vault draw").
-    DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin);
+    // `caches` (which outlive it), and whose dials write the settings `turn` gives (none: a turn
+    // does nothing). Its draw task's failure lines name it after the part of its UUID after the
+    // last dot ("vault draw").
+    DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin, TurnDial turn);
+    // The same, for a kind whose dial does nothing when turned.
+    DrawnKey(const host::KindFacts& facts, KeyCaches& caches, BeginDraw begin)
+        : DrawnKey(facts, caches, std::move(begin), nullptr) {}
 
     boost::asio::awaitable<void> will_appear(host::HostEvent event, host::HostLink host) final;
     // The key is not drawn again until it reappears; a draw of it in progress sends nothing.
@@ -56,6 +73,9 @@ public:
     // Asks for a draw of every visible key of the kind.
     boost::asio::awaitable<void> did_receive_global_settings(host::HostEvent event,
                                                              host::HostLink host) final;
+    // Writes the settings the turn gives (set_settings, from the key's cached settings: turns
+    // that come at once each step on from the one before) and draws the key from them at once.
+    boost::asio::awaitable<void> dial_rotate(host::HostEvent event, host::HostLink host) final;
 
 private:
     // Asks for a draw of `context` from the data as it is now. True when the kind's drawer does
@@ -80,7 +100,11 @@ private:
     const std::string task_;
     KeyCaches& caches_;
     const BeginDraw begin_;
+    const TurnDial turn_;
     async::KeyDraws draws_;
+    // Held while a turn reads the key's settings and writes the new ones; the KeySettings mutex
+    // and the command queue's are taken inside it.
+    std::mutex turns_;
 };
 
 }  // namespace plugin::actions

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/json/object.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,15 +9,25 @@
 #include <utility>
 
 #include "async/key_draws.hpp"
+#include "host/dial_texts.hpp"
 
 namespace plugin::actions {
 
+// What one draw shows on a dial's strip: the values of its layout's items (item key: a text for a
+// text item, a PNG data URL for a pixmap, a number for a bar), and, for a kind whose push means
+// what the key's settings say, what the dial's turn, push and touches do.
+struct StripFace {
+    boost::json::object items;
+    std::optional<host::TriggerDescription> trigger{};
+};
+
 // What one draw shows on a key, sent in this order, each only when set: the image (none inside
-// shows the action's default image), the title, the state.
+// shows the action's default image), the title, the state; or, on a dial, its strip.
 struct KeyFace {
     std::optional<std::optional<std::string>> image{};
     std::optional<std::string> title{};
     std::optional<std::int32_t> state{};
+    std::optional<StripFace> strip{};
 };
 
 // How far a fetch may go: only to what is at hand without the network (the disk cache, the
@@ -55,5 +66,12 @@ std::unique_ptr<KeyDraw> draw_face(KeyFace face);
 
 // The face of a key image; none (the key keeps what it shows) when there is no image.
 std::optional<KeyFace> image_face(std::optional<std::string> image);
+
+// The strip of the figure layout (layouts/figure.json): the figure's picture ("icon", left as it
+// is when none), the figure ("value") and a line under it ("detail").
+StripFace figure_strip(std::optional<std::string> icon, std::string value, std::string detail);
+
+// The face of a dial's strip.
+KeyFace strip_face(StripFace strip);
 
 }  // namespace plugin::actions

@@ -20,20 +20,30 @@ namespace json = boost::json;
 
 namespace {
 
-// The loadout's icon tile, fetched first, and its title.
+// The loadout key's own picture: what a key shows without an icon, and a dial's strip too.
+constexpr const char* default_picture = "./images/keys/loadout@2x.png";
+
+// The loadout's icon tile, fetched first, and its title; on a dial, its tile and name.
 class LoadoutDraw final : public KeyDraw {
 public:
-    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches)
+    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches, bool dial)
         : settings_(std::move(settings)),
           caches_(caches),
-          icon_(caches.icons.url(settings_.icon)) {}
+          icon_(caches.icons.url(settings_.icon)),
+          dial_(dial) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
-        KeyFace face{.image = std::optional<std::string>()};
-        if (icon_.bytes()) face.image = faces::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
+        std::optional<std::string> tile;
+        if (icon_.bytes()) tile = faces::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
+        if (dial_) {
+            // The host draws the strip's text: the name goes as it is, on one line.
+            return strip_face(picked_strip(caches_.drawing, std::move(tile), default_picture,
+                                           settings_.label.value_or("")));
+        }
+        KeyFace face{.image = std::move(tile)};
         if (settings_.label) face.title = loadout_title(*settings_.label);
         return face;
     }
@@ -42,6 +52,7 @@ private:
     LoadoutSettings settings_;
     KeyCaches& caches_;
     FetchedIcon icon_;
+    bool dial_;
 };
 
 }  // namespace
@@ -86,8 +97,15 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
 
 std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
     auto read = parse::read_record<LoadoutSettings>(in.settings);
-    if (!read) return draw_face(KeyFace{.image = std::optional<std::string>()});
-    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches);
+    const bool dial = in.dial();
+    if (!read && !dial) return draw_face(KeyFace{.image = std::optional<std::string>()});
+    if (!read) {
+        return draw_with([&caches = in.caches.drawing] {
+            return std::optional<KeyFace>(
+                strip_face(picked_strip(caches, std::nullopt, default_picture, "")));
+        });
+    }
+    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches, dial);
 }
 
 boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,

@@ -1,7 +1,9 @@
 #include "actions/max_power.hpp"
 
+#include "actions/dial_turn.hpp"
 #include "codec/data_url.hpp"
 #include "faces/key_canvas.hpp"
+#include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
 #include "text/text_line.hpp"
 #include "vorn/request.hpp"
@@ -30,6 +32,20 @@ boost::system::result<PowerSettings> tag_invoke(json::try_value_to_tag<PowerSett
     if (!o || !parse::read_optional(*o, "powerType", s.power_type)) return parse::not_fitting();
     return s;
 }
+
+namespace {
+
+// The page's choices, its default first; the dial steps through them all.
+constexpr std::string_view power_values[] = {"all", "total", "base", "artifact"};
+
+// Whether `view` draws a power text that is empty: such a view is not drawn.
+bool lacks_text(const MaxPower& power, PowerType view) {
+    const bool needs_total = view == PowerType::all || view == PowerType::total;
+    const bool needs_base = view == PowerType::all || view == PowerType::base;
+    return (needs_total && power.total.empty()) || (needs_base && power.base.empty());
+}
+
+}  // namespace
 
 std::optional<PowerType> power_type(std::string_view name) {
     if (name == "all") return PowerType::all;
@@ -66,11 +82,7 @@ constexpr float centred = -1;
 
 std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view) {
-    const bool needs_total = view == PowerType::all || view == PowerType::total;
-    const bool needs_base = view == PowerType::all || view == PowerType::base;
-    if ((needs_total && power.total.empty()) || (needs_base && power.base.empty())) {
-        return std::nullopt;
-    }
+    if (lacks_text(power, view)) return std::nullopt;
     auto canvas = faces::new_canvas_from_file(caches, background(view));
     switch (view) {
         case PowerType::total:
@@ -92,6 +104,25 @@ std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
+std::optional<StripFace> power_strip(faces::DrawCaches& caches, const MaxPower& power,
+                                     PowerType view) {
+    if (lacks_text(power, view)) return std::nullopt;
+    auto icon = faces::strip_icon(caches, background(view));
+    switch (view) {
+        case PowerType::total:
+            return figure_strip(std::move(icon), power.total, "");
+        case PowerType::base:
+            return figure_strip(std::move(icon), power.base, "");
+        case PowerType::artifact:
+            return figure_strip(std::move(icon), std::to_string(power.artifact), "");
+        case PowerType::all:
+            break;
+    }
+    const std::string sign = power.artifact < 0 ? "" : "+";
+    return figure_strip(std::move(icon), power.total,
+                        power.base + " " + sign + std::to_string(power.artifact));
+}
+
 std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
     const auto read = parse::read_record<PowerSettings>(in.settings);
     if (!read) return nullptr;
@@ -99,9 +130,16 @@ std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
-    return draw_with([&caches = in.caches.drawing, power = *power, view = *view] {
-        return image_face(power_image(caches, power, view));
+    return draw_with([&caches = in.caches.drawing, power = *power, view = *view, dial = in.dial()] {
+        if (!dial) return image_face(power_image(caches, power, view));
+        auto strip = power_strip(caches, power, view);
+        if (!strip) return std::optional<KeyFace>();
+        return std::optional<KeyFace>(strip_face(std::move(*strip)));
     });
+}
+
+std::optional<json::value> turn_power(const json::value& settings, std::int32_t ticks) {
+    return turn_choice(settings, "powerType", power_values, power_values, ticks);
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {

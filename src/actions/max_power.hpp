@@ -47,18 +47,30 @@ std::optional<PowerType> power_type(std::string_view name);
 std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
                                        PowerType view);
 
+// The strip of a power dial: the view's picture (its key background) and figure; "all" shows the
+// total with the base and the artifact bonus under it ("1800 +10"). None when a power text the
+// view shows is empty, as on a key.
+std::optional<StripFace> power_strip(faces::DrawCaches& caches, const MaxPower& power,
+                                     PowerType view);
+
 // A power key's draw: the view that the settings' "powerType" names (none: "all"), from the
-// global "maxPower" entry; nothing without usable data, for settings that do not fit or an
-// unknown view.
+// global "maxPower" entry, on the key or on its dial's strip; nothing without usable data, for
+// settings that do not fit or an unknown view.
 std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in);
+
+// A turn of a power dial: the views in the settings page's order (all, total, base, artifact),
+// written into "powerType" as the page writes it.
+std::optional<boost::json::value> turn_power(const boost::json::value& settings,
+                                             std::int32_t ticks);
 
 // Shows the max power; a press asks the web app for it.
 class PowerAction final : public DrawnKey {
 public:
     // The requests go to `web_app`.
     PowerAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
-        : DrawnKey(facts, caches, begin_power_draw), web_app_(std::move(web_app)) {}
-    // Queues "maxPower" and shows OK, whatever the settings and data.
+        : DrawnKey(facts, caches, begin_power_draw, turn_power), web_app_(std::move(web_app)) {}
+    // Queues "maxPower" and shows OK, whatever the settings and data; a dial's push and touch
+    // do the same.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:

@@ -1,10 +1,12 @@
 #include "actions/metrics.hpp"
 
+#include "actions/dial_turn.hpp"
 #include "actions/fetched_icon.hpp"
 #include "actions/group_thousands.hpp"
 #include "codec/data_url.hpp"
 #include "codec/image_decode.hpp"
 #include "faces/key_canvas.hpp"
+#include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
 #include "raster/draw_image.hpp"
 #include "raster/surface.hpp"
@@ -117,25 +119,46 @@ std::int32_t metric_value(const Metrics& m, Metric which) {
 
 namespace {
 
-// The battle pass over its artifact icon, which is fetched first.
+// The battle pass over its artifact icon, which is fetched first; on a dial, beside it.
 class BattlePassDraw final : public KeyDraw {
 public:
-    BattlePassDraw(std::string url, std::int32_t figure, KeyCaches& caches)
-        : caches_(caches), icon_(std::move(url)), figure_(figure) {}
+    BattlePassDraw(std::string url, std::int32_t figure, KeyCaches& caches, bool dial)
+        : caches_(caches), icon_(std::move(url)), figure_(figure), dial_(dial) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return std::nullopt;
-        return image_face(battle_pass_image(caches_.drawing, *icon_.view(), figure_));
+        if (!dial_) return image_face(battle_pass_image(caches_.drawing, *icon_.view(), figure_));
+        auto picture = battle_pass_strip_icon(caches_.drawing, *icon_.view());
+        if (!picture) return std::nullopt;
+        return strip_face(figure_strip(std::move(picture), group_thousands(figure_), ""));
     }
 
 private:
     KeyCaches& caches_;
     FetchedIcon icon_;
     std::int32_t figure_;
+    bool dial_;
 };
+
+// The battle pass's background of `side` pixels: the artifact icon under the shipped shadow,
+// which covers a key of 144 pixels at its own size; none when the icon does not decode.
+std::optional<faces::KeyCanvas> battle_pass_canvas(faces::DrawCaches& caches, std::string_view icon,
+                                                   int side) {
+    const auto background = codec::decode_image(icon);
+    if (!background) return std::nullopt;
+    auto canvas = faces::new_canvas(caches, *background, side);
+    // Drawing only reads the kept shadow: draws on several threads share it.
+    const auto& shadow = caches.shipped.battle_pass_shadow();
+    const float scale = static_cast<float>(side) / 144.0f;
+    raster::draw_image(canvas, shadow,
+                       raster::Rect{0, 0, static_cast<float>(shadow.width()) * scale,
+                                    static_cast<float>(shadow.height()) * scale},
+                       raster::Paint{});
+    return canvas;
+}
 
 }  // namespace
 
@@ -149,17 +172,17 @@ std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
 std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure) {
     // An icon that does not decode would leave the key without background: keep the old image.
-    const auto background = codec::decode_image(icon);
-    if (!background) return std::nullopt;
-    auto canvas = faces::new_canvas(caches, *background, 144);
-    // Drawing only reads the kept shadow: draws on several threads share it.
-    const auto& shadow = caches.shipped.battle_pass_shadow();
-    raster::draw_image(
-        canvas, shadow,
-        raster::Rect{0, 0, static_cast<float>(shadow.width()), static_cast<float>(shadow.height())},
-        raster::Paint{});
-    draw_figure(canvas, figure);
-    return codec::to_data_url(caches.encoders, canvas.surface.get());
+    auto canvas = battle_pass_canvas(caches, icon, 144);
+    if (!canvas) return std::nullopt;
+    draw_figure(*canvas, figure);
+    return codec::to_data_url(caches.encoders, canvas->surface.get());
+}
+
+std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches,
+                                                  std::string_view icon) {
+    auto canvas = battle_pass_canvas(caches, icon, faces::strip_icon_side);
+    if (!canvas) return std::nullopt;
+    return codec::to_data_url(caches.encoders, canvas->surface.get());
 }
 
 std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
@@ -171,13 +194,21 @@ std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
     if (!which) return nullptr;
     const auto figure = metric_value(*metrics, *which);
     if (*which != Metric::battle_pass) {
-        return draw_with([&caches = in.caches.drawing, which = *which, figure] {
-            return image_face(metric_image(caches, which, figure));
+        return draw_with([&caches = in.caches.drawing, which = *which, figure, dial = in.dial()] {
+            if (!dial) return image_face(metric_image(caches, which, figure));
+            return std::optional<KeyFace>(strip_face(figure_strip(
+                faces::strip_icon(caches, background(which)), group_thousands(figure), "")));
         });
     }
     auto url = in.caches.icons.url(metrics->artifact_icon);
     if (!url) return nullptr;
-    return std::make_unique<BattlePassDraw>(std::move(*url), figure, in.caches);
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure, in.caches, in.dial());
+}
+
+std::optional<json::value> turn_metrics(const json::value& settings, std::int32_t ticks) {
+    std::string_view values[std::size(metric_names)];
+    for (std::size_t i = 0; i < std::size(metric_names); ++i) values[i] = metric_names[i].value;
+    return turn_choice(settings, "metric", values, values, ticks);
 }
 
 }  // namespace plugin::actions

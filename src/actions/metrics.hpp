@@ -71,11 +71,21 @@ std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
 std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
                                              std::int32_t figure);
 
+// The picture of the battle pass on a dial's strip: the artifact icon `icon` (its bytes) under
+// the shipped shadow; none when the icon does not decode or the picture cannot be encoded.
+std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches, std::string_view icon);
+
 // A metrics key's draw: the figure that the settings' "metric" names (none: "vanguard"; a key
-// without cached settings shows it too) from the global "metrics" entry; a battle-pass key
-// fetches its artifact icon (disk cache first). Nothing without usable data, for settings that
-// do not fit, an unknown metric, or a battle-pass key without an icon that can be fetched and
-// decoded. Presses, dials and touches do nothing, so the kind is a DrawnKey as it is.
+// without cached settings shows it too) from the global "metrics" entry, on the key or on its
+// dial's strip; a battle-pass key fetches its artifact icon (disk cache first). Nothing without
+// usable data, for settings that do not fit, an unknown metric, or a battle-pass key without an
+// icon that can be fetched and decoded. Presses and touches do nothing, so the kind is a
+// DrawnKey as it is, whose dial turns through the metrics (turn_metrics).
 std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in);
+
+// A turn of a metrics dial: the nine metrics in the settings page's order, written into
+// "metric" as the page writes it.
+std::optional<boost::json::value> turn_metrics(const boost::json::value& settings,
+                                               std::int32_t ticks);
 
 }  // namespace plugin::actions

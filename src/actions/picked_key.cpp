@@ -3,6 +3,9 @@
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "faces/strip_icon.hpp"
+#include "text/text_line.hpp"
+#include "text/utf8_prefix.hpp"
 #include "vorn/request.hpp"
 
 namespace plugin::actions {
@@ -14,6 +17,17 @@ std::optional<std::string_view> page_action(const json::value& payload) {
     const json::string* name = action ? action->if_string() : nullptr;
     if (!name) return std::nullopt;
     return std::string_view(*name);
+}
+
+StripFace picked_strip(faces::DrawCaches& caches, std::optional<std::string> tile,
+                       const std::string& fallback, std::string name) {
+    if (!tile) tile = faces::strip_icon(caches, fallback);
+    StripFace strip;
+    if (tile) strip.items.emplace("icon", std::move(*tile));
+    // A name from the web app is cut to what a key shows, so a huge one is not sent again and
+    // again.
+    strip.items.emplace("name", text::utf8_prefix(name, text::max_text_chars));
+    return strip;
 }
 
 boost::asio::awaitable<void> PickedKey::key_up(host::HostEvent event, host::HostLink link) {

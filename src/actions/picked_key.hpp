@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/drawn_key.hpp"
+#include "faces/draw_caches.hpp"
 #include "host/web_app_link.hpp"
 #include "shared/plugin_state.hpp"
 
@@ -16,11 +17,18 @@ namespace plugin::actions {
 // is not an object or its "action" is not a text.
 std::optional<std::string_view> page_action(const boost::json::value& payload);
 
+// The strip of the picked layout (layouts/picked.json): the pick's tile ("icon"; when there is
+// none, the plugin image file `fallback`, the kind's own picture) and its name ("name"), cut to
+// the characters a key's text shows (text::max_text_chars).
+StripFace picked_strip(faces::DrawCaches& caches, std::optional<std::string> tile,
+                       const std::string& fallback, std::string name);
+
 // A drawn kind whose keys act on what the player picked in the web app (pull item, loadout). Its
 // page's "select" makes the key the one waiting for a pick of the kind's `pick` ("item",
 // "loadout") and asks the web app for one ("selection"), whose answer becomes the key's
 // settings; the kind's requests go to its web_app(). A release acts on the pick, and so does a hold
-// past the kind's long-press time, as a hold; the release that ends a hold then sends nothing.
+// past the kind's long-press time, as a hold; the release that ends a hold then sends nothing. On
+// a dial, the push acts as a release and a long touch as a hold.
 class PickedKey : public DrawnKey {
 public:
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) final;

@@ -1,12 +1,16 @@
 #include "actions/postmaster.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include "actions/dial_turn.hpp"
+#include "actions/kinds.hpp"
 #include "codec/data_url.hpp"
 #include "faces/key_canvas.hpp"
+#include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
 #include "text/text_line.hpp"
 #include "vorn/request.hpp"
@@ -98,11 +102,47 @@ std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const Pos
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
+bool collects(const PostmasterSettings& settings) {
+    return settings.postmaster_item && settings.postmaster_item->empty() &&
+           settings.collect_postmaster.value_or(false);
+}
+
+StripFace postmaster_strip(faces::DrawCaches& caches, const PostmasterFace& face,
+                           const Postmaster& data) {
+    StripFace strip;
+    if (auto icon = faces::strip_icon(caches, face.background)) {
+        strip.items.emplace("icon", std::move(*icon));
+    }
+    strip.items.emplace("value", face.text);
+    strip.items.emplace("full", std::clamp(data.total, 0, 21));
+    return strip;
+}
+
+std::optional<host::TriggerDescription> postmaster_trigger(const host::DialTexts& texts,
+                                                           const PostmasterSettings& settings) {
+    const host::TriggerDescription* described = texts.trigger(kinds::postmaster.uuid);
+    if (!described) return std::nullopt;
+    host::TriggerDescription trigger = *described;
+    if (!collects(settings)) trigger.push = trigger.touch = "";
+    return trigger;
+}
+
 std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
     const auto data = in.host.global().member_as<Postmaster>("postmaster");
-    if (!data) return nullptr;
     const auto read = parse::read_record<PostmasterSettings>(in.settings);
     if (!read) return nullptr;
+    if (in.dial()) {
+        auto trigger = postmaster_trigger(in.host.dial_texts(), *read);
+        auto face = data ? postmaster_face(*read, *data) : std::nullopt;
+        if (!face && !trigger) return nullptr;
+        return draw_with([&caches = in.caches.drawing, face = std::move(face), data,
+                          trigger = std::move(trigger)] {
+            StripFace strip = face ? postmaster_strip(caches, *face, *data) : StripFace{};
+            strip.trigger = trigger;
+            return std::optional<KeyFace>(strip_face(std::move(strip)));
+        });
+    }
+    if (!data) return nullptr;
     auto face = postmaster_face(*read, *data);
     if (!face) return nullptr;
     return draw_with([&caches = in.caches.drawing, face = std::move(*face)] {
@@ -110,11 +150,32 @@ std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
     });
 }
 
+namespace {
+
+// The page's choices, their defaults first.
+constexpr std::string_view item_values[] = {"", "spoils", "ascendantShards", "enhancementPrisms"};
+constexpr std::string_view style_values[] = {"percentage", "count"};
+
+}  // namespace
+
+std::optional<json::value> turn_postmaster(const json::value& settings, std::int32_t ticks) {
+    const auto item = shown_choice(settings, "postmasterItem", item_values);
+    const auto style = shown_choice(settings, "style", style_values);
+    if (!item || !style) return std::nullopt;
+    const std::string_view to = step_choice(item_values, *item, ticks);
+    if (to == *item) return std::nullopt;
+    const json::value* collect = parse::settings_object(settings)->if_contains("collectPostmaster");
+    json::value written = with_member(settings, "postmasterItem", json::string(to));
+    written.as_object()["style"] = json::string(*style);
+    // The page's checkbox is ticked for true alone.
+    written.as_object()["collectPostmaster"] = collect && collect->is_bool() && collect->get_bool();
+    return written;
+}
+
 boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
                                                         host::HostLink host) {
     const auto settings = parse::read_record<PostmasterSettings>(event.settings());
-    if (settings && settings->postmaster_item && settings->postmaster_item->empty() &&
-        settings->collect_postmaster.value_or(false)) {
+    if (settings && collects(*settings)) {
         web_app_.send(vorn::build_request("collectPostmaster"));
         host.show_ok(event.context);
     }

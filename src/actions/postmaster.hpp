@@ -64,17 +64,41 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
 // The key image of `face`; none when it cannot be encoded.
 std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
 
-// A postmaster key's draw: the face of the key's settings over the global "postmaster" entry;
-// nothing without data, for settings that do not fit or without a usable background.
+// Whether a press of a key with `settings` collects the postmaster: "collectPostmaster" true on a
+// key that shows the postmaster itself ("postmasterItem" present and empty).
+bool collects(const PostmasterSettings& settings);
+
+// The strip of a postmaster dial: the face's picture and text, and how full the postmaster is
+// ("full", a bar of 0 to 21 items: the total held to that range).
+StripFace postmaster_strip(faces::DrawCaches& caches, const PostmasterFace& face,
+                           const Postmaster& data);
+
+// What a postmaster dial's turn, push and touches do: the kind's texts (`texts`), the push and
+// the touch doing nothing unless the key collects. None when the texts hold none for the kind.
+std::optional<host::TriggerDescription> postmaster_trigger(const host::DialTexts& texts,
+                                                           const PostmasterSettings& settings);
+
+// A postmaster key's draw: the face of the key's settings over the global "postmaster" entry, on
+// the key or on its dial's strip, with the dial's trigger description (sent also before the
+// data has come); nothing without data, for settings that do not fit or without a usable
+// background.
 std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in);
+
+// A turn of a postmaster dial: what the key shows, in the settings page's order (the postmaster
+// itself, spoils, ascendant shards, enhancement prisms), written into "postmasterItem" with the
+// page's other members as it shows them ("style", "collectPostmaster"), as the page writes them.
+std::optional<boost::json::value> turn_postmaster(const boost::json::value& settings,
+                                                  std::int32_t ticks);
 
 // Shows the postmaster load or one item kind held there; a press can collect the postmaster.
 class PostmasterAction final : public DrawnKey {
 public:
     // The requests go to `web_app`.
     PostmasterAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
-        : DrawnKey(facts, caches, begin_postmaster_draw), web_app_(std::move(web_app)) {}
-    // Queues "collectPostmaster" and shows OK when the event's settings ask for collection.
+        : DrawnKey(facts, caches, begin_postmaster_draw, turn_postmaster),
+          web_app_(std::move(web_app)) {}
+    // Queues "collectPostmaster" and shows OK when the event's settings ask for collection
+    // (collects); a dial's push and touch do the same.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:

@@ -21,14 +21,18 @@ using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
 
+// The pull-item key's own picture: what a key shows without an item, and a dial's strip too.
+constexpr const char* default_picture = "./images/keys/pull-item@2x.png";
+
 // The tile of an item with an icon: its three images (those not at hand downloaded at once),
-// then whether the item is at hand.
+// then whether the item is at hand; on a dial, the tile and the item's name.
 class ItemDraw final : public KeyDraw {
 public:
     ItemDraw(shared::PullItemSettings settings, bool grey_mode, KeyCaches& caches,
-             shared::EquippedItems& equipped)
+             shared::EquippedItems& equipped, bool dial)
         : settings_(std::move(settings)),
           grey_mode_(grey_mode),
+          dial_(dial),
           caches_(caches),
           equipped_(equipped),
           icon_(caches.icons.url(settings_.icon)),
@@ -56,7 +60,7 @@ public:
     }
 
     std::optional<KeyFace> compose() override {
-        if (!icon_.bytes()) return KeyFace{.image = std::optional<std::string>()};
+        if (!icon_.bytes()) return cleared();
         const faces::ItemTile tile{
             .icon = *icon_.view(),
             .overlay = overlay_.view(),
@@ -65,12 +69,22 @@ public:
             .at_hand = at_hand_,
             .grey_mode = grey_mode_,
         };
-        return KeyFace{.image = tile.compose(caches_.drawing)};
+        if (!dial_) return KeyFace{.image = tile.compose(caches_.drawing)};
+        // The tile's 96 pixels are the strip's picture as they are.
+        return strip_face(picked_strip(caches_.drawing, tile.compose(caches_.drawing),
+                                       default_picture, settings_.label.value_or("")));
     }
 
 private:
+    KeyFace cleared() {
+        if (!dial_) return KeyFace{.image = std::optional<std::string>()};
+        return strip_face(picked_strip(caches_.drawing, std::nullopt, default_picture,
+                                       settings_.label.value_or("")));
+    }
+
     shared::PullItemSettings settings_;
     bool grey_mode_;
+    bool dial_;
     KeyCaches& caches_;
     shared::EquippedItems& equipped_;
     FetchedIcon icon_, overlay_, element_;
@@ -97,13 +111,19 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
 
 std::unique_ptr<KeyDraw> begin_pull_item_draw(const DrawInput& in,
                                               shared::EquippedItems& equipped) {
-    const KeyFace cleared{.image = std::optional<std::string>()};
     auto read = parse::read_record<shared::PullItemSettings>(in.settings);
-    if (!read || !read->item || !read->icon) return draw_face(cleared);
+    if (!read || !read->item || !read->icon) {
+        if (!in.dial()) return draw_face(KeyFace{.image = std::optional<std::string>()});
+        return draw_with(
+            [&caches = in.caches.drawing, name = read ? read->label.value_or("") : std::string()] {
+                return std::optional<KeyFace>(
+                    strip_face(picked_strip(caches, std::nullopt, default_picture, name)));
+            });
+    }
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = in.host.global().member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
-    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped);
+    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped, in.dial());
 }
 
 PullItemAction::PullItemAction(const host::KindFacts& facts, KeyCaches& caches,

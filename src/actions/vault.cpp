@@ -1,8 +1,10 @@
 #include "actions/vault.hpp"
 
+#include "actions/dial_turn.hpp"
 #include "actions/group_thousands.hpp"
 #include "codec/data_url.hpp"
 #include "faces/key_canvas.hpp"
+#include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
 #include "text/text_line.hpp"
 
@@ -80,6 +82,11 @@ std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& v
     return codec::to_data_url(caches.encoders, canvas.surface.get());
 }
 
+StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item) {
+    return figure_strip(faces::strip_icon(caches, vault_background(item)),
+                        group_thousands(vault_count(vault, item)), "");
+}
+
 std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
     const auto read = parse::read_record<VaultSettings>(in.settings);
     if (!read) return nullptr;
@@ -87,9 +94,27 @@ std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;
-    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item] {
+    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item, dial = in.dial()] {
+        if (dial) return std::optional<KeyFace>(strip_face(vault_strip(caches, vault, item)));
         return image_face(vault_image(caches, vault, item));
     });
+}
+
+namespace {
+
+// The page's choices, its default first, and the dial's steps through them.
+constexpr std::string_view vault_values[] = {"vault", "glimmer", "dust", "brightDust", "shards"};
+constexpr std::string_view vault_steps[] = {"vault", "glimmer", "brightDust", "shards"};
+
+}  // namespace
+
+std::optional<json::value> turn_vault(const json::value& settings, std::int32_t ticks) {
+    auto shown = shown_choice(settings, "item", vault_values);
+    if (!shown) return std::nullopt;
+    if (*shown == "dust") shown = "brightDust";
+    const std::string_view to = step_choice(vault_steps, *shown, ticks);
+    if (to == *shown) return std::nullopt;
+    return with_member(settings, "item", json::string(to));
 }
 
 }  // namespace plugin::actions

@@ -53,9 +53,18 @@ std::int32_t vault_count(const Vault& vault, VaultItem item);
 std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
                                        VaultItem item);
 
-// A vault key's draw: the count that the settings' "item" names, from the global "vault" entry;
-// nothing without usable data, for settings that do not fit or an unknown item. A press does
-// nothing, so the kind is a DrawnKey as it is.
+// The strip of a vault dial: the picture of `item` (its key background) and its count.
+StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item);
+
+// A vault key's draw: the count that the settings' "item" names, from the global "vault" entry,
+// on the key or on its dial's strip; nothing without usable data, for settings that do not fit
+// or an unknown item. A press does nothing, so the kind is a DrawnKey as it is.
 std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in);
+
+// A turn of a vault dial: the vault count and each currency in turn (vault, glimmer, bright dust,
+// shards; "dust", which shows the bright dust too, stands where "brightDust" does), written into
+// "item" as the settings page writes it.
+std::optional<boost::json::value> turn_vault(const boost::json::value& settings,
+                                             std::int32_t ticks);
 
 }  // namespace plugin::actions

@@ -1,6 +1,7 @@
 #include "host/dispatch.hpp"
 
 #include <chrono>
+#include <memory>
 
 #include "host/dispatch_link.hpp"
 #include "host/plugin_messages.hpp"
@@ -49,10 +50,23 @@ boost::asio::awaitable<void> handle_key_down(HostEvent event, HostLink link,
     if (timeout > 0) co_await watch_long_press(event, link, *action, timeout);
 }
 
+// Opens a release's latch when its handling ends, however it ends: the key's next release waits
+// for it.
+struct ReleaseHandled {
+    std::shared_ptr<async::AsyncLatch> latch;
+    ~ReleaseHandled() {
+        if (latch) latch->open();
+    }
+};
+
 // Whether the release is a double press and whether it ends a long press were decided when it
 // arrived (DispatchLink::stamp_arrival): the tasks of one key's events may run in any order.
 boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
                                            const ActionRegistry& registry) {
+    // After the key's release before this one: a double press that sends a loadout to the vault
+    // reaches the web app after the release that applied it.
+    const ReleaseHandled handled{event.release_handled};
+    if (event.previous_release) co_await event.previous_release->wait();
     {
         // A long press that runs holds the press lock: key_up comes after it.
         auto guard = co_await DispatchLink(link).presses().lock();
@@ -63,15 +77,35 @@ boost::asio::awaitable<void> handle_key_up(HostEvent event, HostLink link,
     }
 }
 
+// A dial's push (dialDown, or dialPress pushed) or release (dialUp, dialPress released). A release
+// comes after the dial's release before it, as a key's does; a dial has no long press.
+boost::asio::awaitable<void> handle_dial_push(HostEvent event, HostLink link,
+                                              const ActionRegistry& registry) {
+    const ReleaseHandled handled{event.release_handled};
+    if (event.previous_release) co_await event.previous_release->wait();
+    KeyAction* action = registry.find(event.action);
+    if (!action) co_return;
+    if (press_edge(event) == PressEdge::press) {
+        co_await action->dial_down(std::move(event), link);
+    } else {
+        co_await action->dial_up(std::move(event), link);
+    }
+}
+
 boost::asio::awaitable<void> handle_will_appear(HostEvent event, HostLink link,
                                                 const ActionRegistry& registry) {
     const DispatchLink state(link);
     auto guard = co_await state.keys().lock();
     state.settings().take(event);
     state.keys().add(guard, event.action, event.context);
-    if (KeyAction* action = registry.find(event.action)) {
-        co_await action->will_appear(std::move(event), link);
+    KeyAction* action = registry.find(event.action);
+    if (!action) co_return;
+    // The strip gets its layout before anything the key shows.
+    if (event.on_dial) {
+        state.dials().appeared(event.context, action->facts().dial_layout,
+                               link.dial_texts().trigger(event.action));
     }
+    co_await action->will_appear(std::move(event), link);
 }
 
 boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink link,
@@ -79,9 +113,12 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
     const DispatchLink state(link);
     auto guard = co_await state.keys().lock();
     state.keys().remove(guard, event.action, event.context);
+    const std::string context = event.context;
     if (KeyAction* action = registry.find(event.action)) {
         co_await action->will_disappear(std::move(event), link);
     }
+    // After the kind has forgotten the key's draws: a draw still running composes for a dial.
+    state.dials().disappeared(context);
 }
 
 // The echoes' task: while it runs, the reader folds later echoes into one waiting document
@@ -139,6 +176,10 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebApp
             co_return co_await handle_key_down(std::move(event), link, registry);
         case EventKind::key_up:
             co_return co_await handle_key_up(std::move(event), link, registry);
+        case EventKind::dial_down:
+        case EventKind::dial_up:
+        case EventKind::dial_press:
+            co_return co_await handle_dial_push(std::move(event), link, registry);
         case EventKind::will_appear:
             co_return co_await handle_will_appear(std::move(event), link, registry);
         case EventKind::will_disappear:
@@ -174,9 +215,6 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebApp
     switch (event.kind) {
         case EventKind::dial_rotate:
             co_await action->dial_rotate(std::move(event), link);
-            break;
-        case EventKind::dial_press:
-            co_await action->dial_press(std::move(event), link);
             break;
         case EventKind::touch_tap:
             co_await action->touch_tap(std::move(event), link);

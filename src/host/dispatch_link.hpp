@@ -14,8 +14,9 @@ class DispatchLink : public HostLink {
 public:
     explicit DispatchLink(const HostLink& link) : HostLink(link) {}
 
-    // Gives `event` the next sequence number and the clock's time; a keyDown or keyUp is then
-    // decided and recorded by the press records (KeyPresses::record). Called by the reader, in
+    // Gives `event` the next sequence number and the clock's time; a press or release of a key or
+    // a dial is then decided and recorded by the press records (KeyPresses::record), and the
+    // devices and keys' devices follow what it tells (Devices::record). Called by the reader, in
     // arrival order.
     void stamp_arrival(HostEvent& event) const;
     const async::Clock& clock() const { return link_clock(); }
@@ -24,6 +25,8 @@ public:
     GlobalSettings& global() const { return global_service(); }
     VisibleKeys& keys() const { return keys_service(); }
     KeyPresses& presses() const { return presses_service(); }
+    Dials& dials() const { return dials_service(); }
+    Devices& devices() const { return devices_service(); }
 };
 
 }  // namespace plugin::host

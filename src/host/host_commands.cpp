@@ -106,6 +106,24 @@ std::string show_alert(std::string_view context) {
     return event_with_context("showAlert", context);
 }
 
+std::string set_feedback_layout(std::string_view context, std::string_view layout) {
+    return with_payload("setFeedbackLayout", context, json::object{{"layout", layout}});
+}
+
+std::string set_feedback(std::string_view context, const json::object& items) {
+    return with_payload("setFeedback", context, items);
+}
+
+std::string set_trigger_description(std::string_view context, const TriggerDescription& trigger) {
+    json::object payload;
+    payload.reserve(4);
+    payload.emplace("rotate", trigger.rotate);
+    payload.emplace("push", trigger.push);
+    payload.emplace("touch", trigger.touch);
+    payload.emplace("longTouch", trigger.long_touch);
+    return with_payload("setTriggerDescription", context, std::move(payload));
+}
+
 std::string send_to_property_inspector(std::string_view action, std::string_view context,
                                        const json::value& payload) {
     json::object obj;
@@ -114,6 +132,17 @@ std::string send_to_property_inspector(std::string_view action, std::string_view
     obj.emplace("event", "sendToPropertyInspector");
     obj.emplace("context", context);
     obj.emplace("payload", payload);
+    return json::serialize(obj);
+}
+
+std::string switch_to_profile(std::string_view plugin_uuid, std::string_view device,
+                              std::string_view profile) {
+    json::object obj;
+    obj.reserve(4);
+    obj.emplace("event", "switchToProfile");
+    obj.emplace("context", plugin_uuid);
+    obj.emplace("device", device);
+    obj.emplace("payload", json::object{{"profile", profile}});
     return json::serialize(obj);
 }
 

@@ -1,5 +1,7 @@
 #include "host/host_link.hpp"
 
+#include <mutex>
+
 #include "files/fatal.hpp"
 #include "host/data_version.hpp"
 #include "host/host_commands.hpp"
@@ -10,23 +12,36 @@ namespace json = boost::json;
 // What every copy of a HostLink, and every DispatchLink made from one, shares.
 struct HostLink::Services {
     Services(std::string uuid, std::shared_ptr<CommandQueue> cmds,
-             std::shared_ptr<const async::Clock> clk)
-        : plugin_uuid(std::move(uuid)), commands(std::move(cmds)), clock(std::move(clk)) {}
+             std::shared_ptr<const async::Clock> clk, boost::asio::any_io_executor executor,
+             DialTextsSource texts)
+        : plugin_uuid(std::move(uuid)),
+          commands(std::move(cmds)),
+          clock(std::move(clk)),
+          dial_texts_source(std::move(texts)),
+          dials(std::make_shared<Dials>(commands, clock, std::move(executor))) {}
 
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
     const std::shared_ptr<const async::Clock> clock;
+    const DialTextsSource dial_texts_source;
+    std::once_flag dial_texts_read;
+    DialTexts dial_texts;  // written once, under dial_texts_read
+    // Shared with its sender task, which may outlive a run's last use of it.
+    const std::shared_ptr<Dials> dials;
     DataVersion version;
     KeySettings settings{version};
     GlobalSettings global{version};
     VisibleKeys keys;
     KeyPresses presses;
+    Devices devices;
 };
 
 HostLink::HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
-                   std::shared_ptr<const async::Clock> clock)
+                   std::shared_ptr<const async::Clock> clock, boost::asio::any_io_executor executor,
+                   DialTextsSource dial_texts)
     : services_(std::make_shared<Services>(std::move(plugin_uuid), std::move(commands),
-                                           std::move(clock))) {}
+                                           std::move(clock), std::move(executor),
+                                           std::move(dial_texts))) {}
 
 const std::string& HostLink::plugin_uuid() const {
     return services_->plugin_uuid;
@@ -38,6 +53,10 @@ namespace {
 // the connection's own status. After a failed connection it stops the process.
 void check_pushed(CommandQueue::Push pushed) {
     if (pushed == CommandQueue::Push::failed) files::fatal("Cannot send message");
+}
+
+void queue_command(CommandQueue& commands, std::string frame) {
+    check_pushed(commands.push(std::move(frame)));
 }
 
 void queue_command(CommandQueue& commands, std::string_view kind, std::string_view context,
@@ -67,11 +86,21 @@ void HostLink::set_state(std::string_view context, std::int32_t state) const {
 }
 
 void HostLink::show_ok(std::string_view context) const {
+    if (services_->dials->on_screen(context)) return;
     queue_mark(*services_->commands, context, commands::show_ok(context));
 }
 
 void HostLink::show_alert(std::string_view context) const {
     queue_mark(*services_->commands, context, commands::show_alert(context));
+}
+
+void HostLink::set_feedback(std::string_view context, const json::object& items) const {
+    services_->dials->show(context, items);
+}
+
+void HostLink::set_trigger_description(std::string_view context,
+                                       const TriggerDescription& trigger) const {
+    services_->dials->describe(context, trigger);
 }
 
 void HostLink::set_settings(std::string_view context, const json::value& settings) const {
@@ -108,6 +137,17 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
     });
 }
 
+void HostLink::switch_to_profile(std::string_view device, std::string_view profile) const {
+    queue_command(*services_->commands,
+                  commands::switch_to_profile(services_->plugin_uuid, device, profile));
+}
+
+void HostLink::send_to_property_inspector(std::string_view action, std::string_view context,
+                                          const json::value& payload) const {
+    queue_command(*services_->commands,
+                  commands::send_to_property_inspector(action, context, payload));
+}
+
 const KeySettings& HostLink::settings() const {
     return services_->settings;
 }
@@ -118,6 +158,22 @@ const GlobalSettings& HostLink::global() const {
 
 const VisibleKeys& HostLink::keys() const {
     return services_->keys;
+}
+
+const Dials& HostLink::dials() const {
+    return *services_->dials;
+}
+
+const DialTexts& HostLink::dial_texts() const {
+    Services& s = *services_;
+    std::call_once(s.dial_texts_read, [&] {
+        if (s.dial_texts_source) s.dial_texts = s.dial_texts_source();
+    });
+    return s.dial_texts;
+}
+
+const Devices& HostLink::devices() const {
+    return services_->devices;
 }
 
 std::uint64_t HostLink::data_version() const {
@@ -138,6 +194,14 @@ VisibleKeys& HostLink::keys_service() const {
 
 KeyPresses& HostLink::presses_service() const {
     return services_->presses;
+}
+
+Dials& HostLink::dials_service() const {
+    return *services_->dials;
+}
+
+Devices& HostLink::devices_service() const {
+    return services_->devices;
 }
 
 const async::Clock& HostLink::link_clock() const {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,9 @@
 
 #include "async/clock.hpp"
 #include "host/command_queue.hpp"
+#include "host/devices.hpp"
+#include "host/dial_texts.hpp"
+#include "host/dials.hpp"
 #include "host/global_settings.hpp"
 #include "host/key_presses.hpp"
 #include "host/key_settings.hpp"
@@ -20,14 +25,21 @@ namespace plugin::host {
 
 // Cheap-to-copy handle on the host connection, as the keys and the companion server see it: the
 // host commands, and the services they read (the key settings, the global settings, the visible
-// keys). Every copy refers to the same services, which live as long as any copy; all operations
-// may be called from any thread. Queuing never waits for the host. The event reader and the
-// dispatcher change the services through a DispatchLink. Locks: docs/ARCHITECTURE.md, "Locks and
-// their order".
+// keys, the dials). Every copy refers to the same services, which live as long as any copy; all
+// operations may be called from any thread. Queuing never waits for the host. The event reader
+// and the dispatcher change the services through a DispatchLink. Locks: docs/ARCHITECTURE.md,
+// "Locks and their order".
 class HostLink {
 public:
+    // Reads the texts of the dials in the host's language; called once, when a dial first needs
+    // them (a run without dials reads none).
+    using DialTextsSource = std::function<DialTexts()>;
+
+    // Commands go to `commands`; presses and the dials' feedback are timed on `clock`, whose
+    // waits for the dials run on `executor`; the dials' texts come from `dial_texts`.
     HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
-             std::shared_ptr<const async::Clock> clock);
+             std::shared_ptr<const async::Clock> clock, boost::asio::any_io_executor executor,
+             DialTextsSource dial_texts);
 
     const std::string& plugin_uuid() const;
 
@@ -35,8 +47,15 @@ public:
     // `image` is a PNG data URL; none shows the action's default image.
     void set_image(std::string_view context, const std::optional<std::string>& image) const;
     void set_state(std::string_view context, std::int32_t state) const;
+    // Nothing for a dial: the host has no OK mark on its strip.
     void show_ok(std::string_view context) const;
     void show_alert(std::string_view context) const;
+    // The values of the items of a dial's strip (layout item key: value); only those that differ
+    // from what the dial got go out, at most one setFeedback a dial each feedback_interval
+    // (Dials::show).
+    void set_feedback(std::string_view context, const boost::json::object& items) const;
+    // What a dial's turn, push and touches do now, when it changed (Dials::describe).
+    void set_trigger_description(std::string_view context, const TriggerDescription& trigger) const;
     // Stores `settings` as the context's cached settings at once (the plugin is the last writer)
     // and queues setSettings, then getSettings for the same context; an unsent setSettings of the
     // context is replaced, so that at most one of each is unsent per key. Until the host has
@@ -49,11 +68,22 @@ public:
     // grow the document past global_settings_limit is refused with one line on standard error
     // and leaves the document as it was.
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
+    // Queues switchToProfile: `device` shows the plugin's bundled profile `profile`.
+    void switch_to_profile(std::string_view device, std::string_view profile) const;
+    // Queues a message for the settings page of `context`, a key of `action`, after the commands
+    // queued before it (it never takes the place of the link's state, CompanionStatus's).
+    void send_to_property_inspector(std::string_view action, std::string_view context,
+                                    const boost::json::value& payload) const;
 
-    // The settings of each key, the global settings, and the keys on screen.
+    // The settings of each key, the global settings, the keys on screen and their devices, the
+    // dials among them, and the dials' texts.
     const KeySettings& settings() const;
     const GlobalSettings& global() const;
     const VisibleKeys& keys() const;
+    const Devices& devices() const;
+    const Dials& dials() const;
+    // Read from the source on the first call; the callers of the first wait for it.
+    const DialTexts& dial_texts() const;
 
     // The count of changes made to the key settings and the global settings so far. What is
     // read from them after this call holds at least those changes.
@@ -65,6 +95,8 @@ protected:
     GlobalSettings& global_service() const;
     VisibleKeys& keys_service() const;
     KeyPresses& presses_service() const;
+    Dials& dials_service() const;
+    Devices& devices_service() const;
     const async::Clock& link_clock() const;
 
 private:

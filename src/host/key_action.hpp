@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/host_event.hpp"
 #include "host/host_link.hpp"
@@ -14,7 +15,8 @@ namespace plugin::host {
 // serves every key of the kind and is called from many tasks at once: what an instance keeps
 // between events (a drawn kind's draws, the app key's press outcomes) is guarded by locks of its
 // own. Every operation not overridden does nothing, so a kind without behaviour of its own is a
-// KeyAction as it is. Each handler gets its own copy of the event and of the HostLink.
+// KeyAction as it is; but for a dial, whose push and touch do what a press of the key does unless
+// the kind says otherwise. Each handler gets its own copy of the event and of the HostLink.
 class KeyAction {
 public:
     explicit KeyAction(const KindFacts& facts) : facts_(facts) {}
@@ -36,9 +38,21 @@ public:
     virtual boost::asio::awaitable<void> did_receive_global_settings(HostEvent, HostLink) {
         co_return;
     }
+    // A dial pushed (dialDown, or dialPress pushed): key_down's by default.
+    virtual boost::asio::awaitable<void> dial_down(HostEvent event, HostLink link) {
+        return key_down(std::move(event), std::move(link));
+    }
+    // A dial released (dialUp, or dialPress released), its double press and the sequence of the
+    // push it ends decided as a key's: key_up's by default. A dial has no long press.
+    virtual boost::asio::awaitable<void> dial_up(HostEvent event, HostLink link) {
+        return key_up(std::move(event), std::move(link));
+    }
+    // A dial turned by `event.ticks`.
     virtual boost::asio::awaitable<void> dial_rotate(HostEvent, HostLink) { co_return; }
-    virtual boost::asio::awaitable<void> dial_press(HostEvent, HostLink) { co_return; }
-    virtual boost::asio::awaitable<void> touch_tap(HostEvent, HostLink) { co_return; }
+    // The strip touched: in a dial stack the host takes the push to step through the stack, so a
+    // touch does what the push does (key_down, then key_up ending it); a long touch (`hold`) of a
+    // kind with a long press does what holding the key does (long_press).
+    virtual boost::asio::awaitable<void> touch_tap(HostEvent event, HostLink link);
     virtual boost::asio::awaitable<void> title_parameters_did_change(HostEvent, HostLink) {
         co_return;
     }

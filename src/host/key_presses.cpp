@@ -7,7 +7,7 @@ namespace plugin::host {
 void KeyPresses::record(HostEvent& event) {
     std::lock_guard lock(mutex_);
     Record& record = records_[event.context];
-    if (event.kind == EventKind::key_down) {
+    if (press_edge(event) == PressEdge::press) {
         record.down = event.sequence;
         return;
     }
@@ -21,6 +21,9 @@ void KeyPresses::record(HostEvent& event) {
     record.released = event.sequence;
     record.timestamp = event.arrived;
     record.long_press_fired = false;
+    event.previous_release = std::move(record.last_release);
+    event.release_handled = std::make_shared<async::AsyncLatch>();
+    record.last_release = event.release_handled;
 }
 
 boost::asio::awaitable<async::AsyncRwLock::Guard> KeyPresses::lock() {

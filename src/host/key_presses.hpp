@@ -2,11 +2,13 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "async/async_latch.hpp"
 #include "async/async_rw_lock.hpp"
 #include "async/clock.hpp"
 #include "host/host_event.hpp"
@@ -22,11 +24,12 @@ inline constexpr long double_press_window_ms = 500;
 // their order").
 class KeyPresses {
 public:
-    // Decides a keyDown or keyUp that has just arrived, its sequence and time stamped: a keyUp's
-    // double_press (less than double_press_window_ms after the key's previous release or long
-    // press), whether it ends a long press, and the sequence of the keyDown it ends; then records
-    // it. Called by the reader, in arrival order, so that these do not depend on the order in
-    // which the events' tasks run.
+    // Decides a press or release of a key or a dial (press_edge) that has just arrived, its
+    // sequence and time stamped: a release's double_press (less than double_press_window_ms after
+    // the key's previous release or long press), whether it ends a long press, the sequence of the
+    // press it ends, and the latch of the release it is handled after; then records it. Called by
+    // the reader, in arrival order, so that these do not depend on the order in which the events'
+    // tasks run.
     void record(HostEvent& event);
 
     // Held while the long-press watch checks a key and while long_press runs; a keyUp's task
@@ -48,6 +51,8 @@ private:
         std::uint64_t released = 0;
         std::optional<async::Clock::time_point> timestamp;
         bool long_press_fired = false;
+        // Opened once the last keyUp has been handled.
+        std::shared_ptr<async::AsyncLatch> last_release;
     };
 
     async::AsyncRwLock lock_;  // taken exclusively only

@@ -30,6 +30,9 @@ struct KindFacts {
     // Milliseconds a key must be held for `long_press`; 0 turns long-press detection off.
     float long_press_ms = 0.0f;
     DrawEvents draws{};
+    // The layout of a dial's strip (the manifest's Encoder "layout"), sent when a dial of the
+    // kind appears; empty for a kind that is not on dials.
+    std::string_view dial_layout{};
 };
 
 }  // namespace plugin::host

@@ -6,17 +6,6 @@
 
 namespace plugin::host {
 
-namespace {
-
-bool is_press(EventKind kind) {
-    return kind == EventKind::key_down;
-}
-bool is_release(EventKind kind) {
-    return kind == EventKind::key_up;
-}
-
-}  // namespace
-
 bool ReplayGuard::admits(const HostEvent& event) {
     if (event.kind == EventKind::did_receive_global_settings && !settings_arrived_) {
         if (ignored_ > 0) {
@@ -28,16 +17,17 @@ bool ReplayGuard::admits(const HostEvent& event) {
         settings_arrived_ = true;
     }
     if (!is_player_input(event.kind)) return true;
+    const PressEdge edge = press_edge(event);
     if (!settings_arrived_) {
         ++ignored_;
-        if (is_press(event.kind)) held_.insert(event.context);
-        if (is_release(event.kind)) held_.erase(event.context);
+        if (edge == PressEdge::press) held_.insert(event.context);
+        if (edge == PressEdge::release) held_.erase(event.context);
         return false;
     }
     if (held_.empty()) return true;
     // A release whose press was ignored is ignored too; a new press of the key starts afresh.
-    if (is_release(event.kind)) return held_.erase(event.context) == 0;
-    if (is_press(event.kind)) held_.erase(event.context);
+    if (edge == PressEdge::release) return held_.erase(event.context) == 0;
+    if (edge == PressEdge::press) held_.erase(event.context);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "async/settle_watch.hpp"
 #include "host/action_registry.hpp"
@@ -18,10 +19,11 @@ namespace plugin::app {
 
 // The plugin's side of the host connection: the command queue, with the registration and the
 // request for the stored global settings queued first, before any task can queue a command; the
-// link that the actions and the companion server write through; the link to the web app, whose
-// settings pages' messages go to the same queue; and the watch that the writer tells of each
-// command sent, which hands freed memory back once a burst of commands has ended. The process
-// holds it until it ends: tasks abandoned at the end may still wait on the links.
+// link that the actions and the companion server write through, which knows the devices of the
+// registration info; the link to the web app, whose settings pages' messages go to the same
+// queue; and the watch that the writer tells of each command sent, which hands freed memory back
+// once a burst of commands has ended. The process holds it until it ends: tasks abandoned at the
+// end may still wait on the links.
 struct HostSide {
     std::shared_ptr<host::CommandQueue> commands;
     host::HostLink link;
@@ -29,8 +31,14 @@ struct HostSide {
     std::shared_ptr<async::SettleWatch> sent;
 };
 
+// The host's language in the registration info (`-info`'s "application"."language"); "en" when
+// it names none.
+std::string host_language(const boost::json::object& info);
+
 // Makes the host side for `args`; its commands are sent, and the web app's requests taken, on
-// `event_executor`.
+// `event_executor`. The dials' texts are read, when the first dial needs them, from the language
+// file of the host's language in the working directory (the plugin folder), with English for what
+// it lacks.
 HostSide make_host_side(const HostArgs& args, boost::asio::any_io_executor event_executor);
 
 // The main task: connects to the host on `port` ("cannot connect" stops the process), and runs

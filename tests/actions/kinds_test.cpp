@@ -16,6 +16,7 @@
 #include "actions/all_actions.hpp"
 #include "actions/drawn_key.hpp"
 #include "actions/key_caches.hpp"
+#include "host/dial_texts.hpp"
 #include "host/plugin_messages.hpp"
 #include "shared/plugin_state.hpp"
 #include "support/link_rig.hpp"
@@ -131,5 +132,55 @@ TEST(Kinds, EachKindHasTheFactsOfItsManifestEntryPageAndRow) {
             draw ? draw->as_object().if_contains("keysWithoutSettings") : nullptr;
         EXPECT_EQ(facts.draws.uncached_keys, uncached && uncached->as_bool());
         EXPECT_EQ(dynamic_cast<const actions::DrawnKey*>(action) != nullptr, facts.draws.appear);
+
+        // A dial of the kind gets the manifest's layout when it appears.
+        const auto* encoder = declared.if_contains("Encoder");
+        EXPECT_EQ(facts.dial_layout,
+                  encoder ? std::string(encoder->at("layout").as_string()) : std::string());
     }
+}
+
+// The texts the plugin sends for dials, read from the language files it ships as it reads them
+// when it starts: every kind on dials has its trigger description in every language, the
+// language's own where it has one, and farming mode its states' names.
+TEST(Kinds, EveryLanguageFileGivesTheDialsTheirTexts) {
+    const fs::path plugin_dir = VORN_PLUGIN_DIR;
+    const json::value manifest = read_json(plugin_dir / "manifest.json");
+    const std::string english = read_text(plugin_dir / "en.json");
+    for (const char* language : {"en", "de", "fr", "es", "ja", "ko", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(language);
+        const std::string text = read_text(plugin_dir / host::language_file(language));
+        const host::DialTexts texts = host::parse_dial_texts(text, english);
+        const json::value file = json::parse(text);
+        for (const auto& entry : manifest.at("Actions").as_array()) {
+            const std::string uuid(entry.at("UUID").as_string());
+            const auto* trigger = texts.trigger(uuid);
+            if (!entry.as_object().contains("Encoder")) {
+                EXPECT_EQ(trigger, nullptr) << uuid;
+                continue;
+            }
+            ASSERT_NE(trigger, nullptr) << uuid;
+            const auto& described =
+                file.at(uuid).at("Encoder").at("TriggerDescription").as_object();
+            const auto text_of = [&](const char* name) {
+                const auto* v = described.if_contains(name);
+                return v ? std::string(v->as_string()) : std::string();
+            };
+            EXPECT_EQ(*trigger, (host::TriggerDescription{text_of("Rotate"), text_of("Push"),
+                                                          text_of("Touch"), text_of("LongTouch")}))
+                << uuid;
+        }
+        const auto states = file.at("com.vorn.streamdeck.farming-mode").at("States").as_array();
+        EXPECT_EQ(texts.state_name("com.vorn.streamdeck.farming-mode", 1),
+                  std::string(states.at(1).at("Name").as_string()));
+    }
+    // A language that could name a file elsewhere reads English's; so does one without a file
+    // (the file does not read), or a file that is no JSON.
+    const std::pair<const char*, const char*> files[] = {
+        {"zh_TW", "zh_TW.json"}, {"pt", "pt.json"},         {"", "en.json"},
+        {"../en", "en.json"},    {"en/../../x", "en.json"}, {"de.json", "en.json"},
+    };
+    for (const auto& [language, file] : files) EXPECT_EQ(host::language_file(language), file);
+    const host::DialTexts fallback = host::parse_dial_texts("not json", english);
+    EXPECT_EQ(fallback.state_name("com.vorn.streamdeck.farming-mode", 1), "On");
 }

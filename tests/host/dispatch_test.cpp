@@ -236,6 +236,55 @@ TEST_F(Dispatch, VisibleContextsFollowAppearAndDisappear) {
               (Calls{"will_appear A", "will_appear B", "will_appear A", "will_disappear A"}));
 }
 
+// A dial's push is a key's press, recorded as one (its release a double press within the
+// window), but with no long press; a touch is a press and its release at once, a long touch of a
+// kind with a long press is its hold. The controller of the willAppear marks the dial until it
+// goes.
+TEST_F(Dispatch, ADialsPushAndTouchAreAKeysPressAndTheDialIsKnownWhileItIsOnScreen) {
+    const auto dial = [](const char* event, const char* action, const char* members) {
+        return std::string(R"({"event":")") + event + R"(","action":")" + action +
+               R"(","context":"D","payload":{"settings":{},"controller":"Encoder")" + members +
+               "}}";
+    };
+    dispatch(dial("willAppear", "held", ""));
+    EXPECT_TRUE(link.dials().on_screen("D"));
+    EXPECT_FALSE(link.dials().on_screen("K"));
+    dispatch(dial("dialDown", "held", ""));
+    advance(1000ms);
+    dispatch(dial("dialUp", "held", ""));
+    advance(200ms);
+    dispatch(dial("dialPress", "held", R"(,"pressed":true)"));
+    dispatch(dial("dialPress", "held", R"(,"pressed":false)"));
+    EXPECT_EQ(held->take(),
+              (Calls{"will_appear D", "key_down D", "key_up D", "key_down D", "key_up D double"}));
+    EXPECT_EQ(clock->sleepers(), 0u);
+
+    dispatch(dial("touchTap", "held", R"(,"tapPos":[10,20],"hold":false)"));
+    dispatch(dial("touchTap", "held", R"(,"tapPos":[10,20],"hold":true)"));
+    dispatch(dial("touchTap", "plain", R"(,"hold":true)"));
+    dispatch(dial("dialRotate", "plain", R"(,"ticks":-1)"));
+    EXPECT_EQ(held->take(), (Calls{"key_down D", "key_up D", "long_press D 750"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_down D", "key_up D", "dial_rotate D"}));
+
+    // Its releases reach the action in the order they arrived, whatever order their tasks run
+    // in, as a key's do.
+    clock->advance(600ms);
+    HostEvent first = arrive(dial("dialUp", "plain", ""));
+    clock->advance(300ms);
+    HostEvent second = arrive(dial("dialUp", "plain", ""));
+    start(std::move(second));
+    EXPECT_EQ(plain->take(), Calls{});
+    start(std::move(first));
+    EXPECT_EQ(plain->take(), (Calls{"key_up D", "key_up D double"}));
+
+    dispatch(dial("willDisappear", "held", ""));
+    EXPECT_FALSE(link.dials().on_screen("D"));
+    dispatch(key("willAppear", "held", "D"));
+    EXPECT_FALSE(link.dials().on_screen("D"));
+    // Nothing of the strip is sent for a kind that is not on dials.
+    EXPECT_EQ(sent(), std::vector<std::string>{});
+}
+
 TEST_F(Dispatch, VisibleContextsWaitForAPendingAppear) {
     plain->hold_will_appear = 100ms;
     dispatch(key("willAppear", "plain", "A"));
@@ -339,7 +388,8 @@ TEST_F(Dispatch, AReleaseThatArrivedBeforeTheTimeoutPreventsTheLongPress) {
 }
 
 // A double tap is one whatever order the tasks of its releases run in: the second release is
-// measured from the first, and the next ones from the second.
+// measured from the first, and the next ones from the second; and the releases reach the action
+// in the order they arrived (the second's task waits for the first's).
 TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     HostEvent first = arrive(key("keyUp", "plain", "P"));
     clock->advance(300ms);
@@ -351,7 +401,7 @@ TEST_F(Dispatch, DoublePressesFollowTheOrderOfArrivalNotOfTheTasks) {
     dispatch(key("keyUp", "plain", "P"));
     clock->advance(450ms);
     dispatch(key("keyUp", "plain", "P"));
-    EXPECT_EQ(plain->take(), (Calls{"key_up P double", "key_up P", "key_up P", "key_up P double"}));
+    EXPECT_EQ(plain->take(), (Calls{"key_up P", "key_up P double", "key_up P", "key_up P double"}));
 }
 
 // A willAppear held up by the contexts lock, or any older event whose task runs late, never

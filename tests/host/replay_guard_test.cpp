@@ -18,6 +18,13 @@ HostEvent event(EventKind kind, std::string context = "K") {
     return e;
 }
 
+// The push (or release) of a dial as hosts before Stream Deck 6.5 tell it.
+HostEvent dial_press(bool pressed, std::string context) {
+    HostEvent e = event(EventKind::dial_press, std::move(context));
+    e.pressed = pressed;
+    return e;
+}
+
 // Each case is a run of events as they arrive, with whether each is handled.
 TEST(ReplayGuard, IgnoresWhatThePlayerDidBeforeTheStoredSettingsAndTheReleasesOfThosePresses) {
     using K = EventKind;
@@ -54,6 +61,27 @@ TEST(ReplayGuard, IgnoresWhatThePlayerDidBeforeTheStoredSettingsAndTheReleasesOf
           {settings, true},
           {event(K::key_down, "A"), true},
           {event(K::key_up, "A"), true}}},
+        {"a dial pushed before and released after: its release is ignored, its turns are not",
+         {{event(K::dial_down, "D"), false},
+          {event(K::dial_rotate, "D"), false},
+          {settings, true},
+          {event(K::dial_rotate, "D"), true},
+          {event(K::touch_tap, "D"), true},
+          {event(K::dial_up, "D"), false},
+          {event(K::dial_down, "D"), true},
+          {event(K::dial_up, "D"), true}}},
+        {"the older dialPress counts as the push and the release",
+         {{dial_press(true, "D"), false},
+          {settings, true},
+          {dial_press(false, "D"), false},
+          {dial_press(true, "D"), true},
+          {dial_press(false, "D"), true}}},
+        {"a key and a dial apart",
+         {{event(K::key_down, "A"), false},
+          {settings, true},
+          {event(K::dial_down, "D"), true},
+          {event(K::dial_up, "D"), true},
+          {event(K::key_up, "A"), false}}},
         {"later echoes change nothing",
          {{settings, true},
           {event(K::key_down), true},

@@ -1,5 +1,6 @@
 // The language files of the plugin folder: one for each of the host's languages, each with
-// exactly the strings of the English one and none left empty, English as the manifest says it,
+// exactly the strings of the English one (the dials' trigger descriptions among them) and none
+// left empty, English as the manifest says it,
 // and the settings pages naming only strings that English has, and every one of them.
 
 import assert from "node:assert/strict";
@@ -98,8 +99,12 @@ describe("language files", () => {
       // The names of the states, where the manifest has them, are translated like the rest.
       const named = action.States.some((state) => "Name" in state);
       const states = named ? { States: action.States.map(({ Name }) => ({ Name })) } : {};
+      // So are the trigger descriptions of a kind on dials, which the plugin sends in the host's
+      // language.
+      const triggers = action.Encoder
+        ? { Encoder: { TriggerDescription: action.Encoder.TriggerDescription } } : {};
       assert.deepEqual(english[action.UUID],
-                       { Name: action.Name, Tooltip: action.Tooltip, ...states });
+                       { Name: action.Name, Tooltip: action.Tooltip, ...states, ...triggers });
     }
     for (const language of LANGUAGES) {
       const file = read(language);

@@ -118,7 +118,11 @@ describe("plugin folder", () => {
     for (const action of manifest.Actions) {
       const name = action.UUID.replace("com.vorn.streamdeck.", "");
       assert.ok(action.Name && action.Tooltip, name);
-      assert.deepEqual(action.Controllers, ["Keypad"], name);
+      // Every kind that shows or does something goes on dials too; the two that only hold a
+      // place do not.
+      const onDials = !["rotation", "page"].includes(name);
+      assert.deepEqual(action.Controllers, onDials ? ["Keypad", "Encoder"] : ["Keypad"], name);
+      assert.equal("Encoder" in action, onDials, name);
       for (const file of image(action.Icon, 20)) assertWhite(file);
       for (const state of action.States) image(state.Image, 72);
       if (action.PropertyInspectorPath) {
@@ -130,6 +134,25 @@ describe("plugin folder", () => {
       assert.equal(action.States.length, twoStates ? 2 : 1, name);
       assert.equal(action.DisableAutomaticStates === true, twoStates, name);
       if (twoStates) assert.deepEqual(action.States.map((state) => state.Name), ["Off", "On"]);
+    }
+  });
+
+  test("a kind on dials has its dial picture, its strip's layout and its triggers described", () => {
+    const triggers = ["Rotate", "Push", "Touch", "LongTouch"];
+    for (const action of manifest.Actions.filter((entry) => entry.Encoder)) {
+      const { Icon, layout, TriggerDescription } = action.Encoder;
+      image(Icon, 72);
+      assert.ok(Object.keys(TriggerDescription).length > 0, action.UUID);
+      for (const [trigger, text] of Object.entries(TriggerDescription)) {
+        assert.ok(triggers.includes(trigger) && text.trim() !== "", `${action.UUID} ${trigger}`);
+      }
+      // The layout is a file of the folder (Elgato's CLI checks its items' bounds, keys and
+      // overlaps): its title is the host's to draw, and every picture it names is in the folder.
+      const items = JSON.parse(fs.readFileSync(path.join(folder, layout), "utf8")).items;
+      assert.ok(items.some((item) => item.key === "title" && item.type === "text"), layout);
+      for (const item of items.filter((entry) => entry.type === "pixmap" && entry.value)) {
+        assert.ok(fs.statSync(path.join(folder, item.value)).isFile(), `${layout}: ${item.value}`);
+      }
     }
   });
 

@@ -61,6 +61,24 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
+  test("the CLI checks the bundled profiles the manifest lists: a missing one fails", () => {
+    // The folder validated above lists every profile, and each file is there.
+    assert.ok(manifest.Profiles.length >= 6);
+    for (const { Name } of manifest.Profiles) {
+      assert.ok(fs.existsSync(path.join(folder, `${Name}.streamDeckProfile`)), Name);
+    }
+    const copy = path.join(scratch, "profiles", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+    const gone = manifest.Profiles.at(-1).Name;
+    fs.rmSync(path.join(copy, `${gone}.streamDeckProfile`));
+    const cli = path.join(repo, "node_modules/.bin/streamdeck");
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", copy]);
+    const report = result.stdout + result.stderr;
+    assert.notEqual(result.status, 0, report);
+    assert.match(report, new RegExp(`Name file not found, '${gone}'`));
+  });
+
   test("a manifest with a support address still validates", () => {
     // The build's SupportURL is optional: a folder whose manifest has one passes too.
     const copy = path.join(scratch, "support", `${NAME}.sdPlugin`);
@@ -73,6 +91,27 @@ describe("package", () => {
     const report = result.stdout + result.stderr;
     assert.equal(result.status, 0, report);
     assert.doesNotMatch(report, /warning|error/i);
+  });
+
+  test("the CLI checks the dials' layout files: an item off the strip or over another fails", () => {
+    // The layouts are the plugin's own files, which the CLI validates with the manifest: a
+    // broken one in a copy of the folder is refused.
+    const copy = path.join(scratch, "layouts", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+    const layouts = new Set(manifest.Actions.filter((a) => a.Encoder).map((a) => a.Encoder.layout));
+    assert.ok(layouts.size > 0);
+    const file = path.join(copy, [...layouts][0]);
+    const layout = JSON.parse(fs.readFileSync(file, "utf8"));
+    layout.items[1].rect = [190, 90, 48, 48];
+    layout.items.push({ ...layout.items[0], key: "again" });
+    fs.writeFileSync(file, JSON.stringify(layout));
+    const cli = path.join(repo, "node_modules/.bin/streamdeck");
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", copy]);
+    const report = result.stdout + result.stderr;
+    assert.notEqual(result.status, 0, report);
+    assert.match(report, /must not be outside of the canvas/);
+    assert.match(report, /must not overlap/);
   });
 
   test("one package holds the three executables, runnable, each named by its manifest", needsAll,

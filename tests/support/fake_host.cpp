@@ -162,6 +162,19 @@ json::value did_receive_settings(std::string_view action, std::string_view conte
     return key_event("didReceiveSettings", action, context, std::move(settings));
 }
 
+json::value dial_event(std::string_view event, std::string_view action, std::string_view context,
+                       json::value settings, json::object members) {
+    json::object payload{{"settings", std::move(settings)},
+                         {"coordinates", {{"column", 1}, {"row", 0}}},
+                         {"controller", "Encoder"}};
+    for (auto& member : members) payload[member.key()] = std::move(member.value());
+    return json::object{{"event", event},
+                        {"action", action},
+                        {"context", context},
+                        {"device", "DEVICE1"},
+                        {"payload", std::move(payload)}};
+}
+
 json::value did_receive_global_settings(json::value settings) {
     return json::object{{"event", "didReceiveGlobalSettings"},
                         {"payload", json::object{{"settings", std::move(settings)}}}};

@@ -80,6 +80,13 @@ boost::json::value key_up(std::string_view action, std::string_view context,
                           boost::json::value settings = boost::json::object{});
 boost::json::value did_receive_settings(std::string_view action, std::string_view context,
                                         boost::json::value settings);
+// An event of a dial (willAppear, willDisappear, dialDown, dialUp, dialRotate, touchTap) of
+// `action` on device DEVICE1: its payload holds the key's `settings`, its coordinates (a dial's
+// row is 0), the controller "Encoder" and `members` (ticks and pressed, tapPos and hold).
+boost::json::value dial_event(std::string_view event, std::string_view action,
+                              std::string_view context,
+                              boost::json::value settings = boost::json::object{},
+                              boost::json::object members = {});
 boost::json::value did_receive_global_settings(boost::json::value settings);
 boost::json::value send_to_plugin(std::string_view action, std::string_view context,
                                   boost::json::value payload);

@@ -5,7 +5,7 @@ namespace plugin::test {
 LinkRig::LinkRig(boost::asio::any_io_executor executor, std::shared_ptr<const async::Clock> clock,
                  std::string plugin_uuid)
     : commands(std::make_shared<host::CommandQueue>(executor)),
-      link(std::move(plugin_uuid), commands, clock),
+      link(std::move(plugin_uuid), commands, clock, executor, nullptr),
       web_app(std::move(executor), commands, std::move(clock)) {}
 
 std::vector<std::string> LinkRig::sent() const {

@@ -3,6 +3,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "deck_frames.hpp"
+#include "device_models.hpp"
 #include "host_languages.hpp"
 
 namespace vorn_deck {
@@ -46,11 +47,7 @@ std::string Deck::info_json() const {
                                 {"disabledColor", "#F7821B59"},
                                 {"highlightColor", "#F7821BFF"},
                                 {"mouseDownColor", "#CF6304FF"}}},
-        {"devices", json::array{json::object{{"id", record_.device_id},
-                                             {"name", record_.device_name},
-                                             {"size", json::object{{"columns", record_.columns},
-                                                                   {"rows", record_.rows}}},
-                                             {"type", 2}}}}};
+        {"devices", json::array{device_info()}}};
     return json::serialize(info);
 }
 
@@ -67,21 +64,42 @@ ExpectedRegistrations Deck::expected() const {
     return expected;
 }
 
+json::object Deck::device_info() const {
+    const DeviceRecord& shown = device();
+    const DeviceModel* model = find_model(shown.model);
+    return json::object{{"id", shown.id},
+                        {"name", shown.name},
+                        {"size", json::object{{"columns", shown.columns}, {"rows", shown.rows}}},
+                        {"type", model ? model->type : 0}};
+}
+
+bool Deck::live(const KeyRecord& key) const {
+    const ManifestAction* action = manifest_.find(key.action);
+    if (key.dial()) return action && action->encoder;
+    return !action || action->on_keys;
+}
+
 json::object Deck::key_payload(const KeyRecord& key) const {
     json::object payload{{"settings", key.settings},
                          {"coordinates", json::object{{"column", key.column}, {"row", key.row}}},
-                         {"controller", "Keypad"},
+                         {"controller", controller_name(key.controller)},
                          {"isInMultiAction", false}};
     const ManifestAction* action = manifest_.find(key.action);
     if (action && action->states.size() > 1) payload["state"] = key.state;
     return payload;
 }
 
+json::object Deck::dial_payload(const KeyRecord& dial) const {
+    return json::object{{"controller", controller_name(dial.controller)},
+                        {"coordinates", json::object{{"column", dial.column}, {"row", dial.row}}},
+                        {"settings", dial.settings}};
+}
+
 json::object Deck::key_envelope(std::string_view event, const KeyRecord& key) const {
     return json::object{{"action", key.action},
                         {"event", event},
                         {"context", key.context},
-                        {"device", record_.device_id},
+                        {"device", device().id},
                         {"payload", key_payload(key)}};
 }
 
@@ -90,17 +108,19 @@ json::object Deck::key_event(std::string_view event, const KeyRecord& key) const
         return json::object{{"action", key.action},
                             {"event", event},
                             {"context", key.context},
-                            {"device", record_.device_id}};
+                            {"device", device().id}};
     }
     return key_envelope(event, key);
 }
 
 void Deck::appear(const KeyRecord& key) {
+    if (!live(key)) return;
+    if (key.dial()) tell_layout_faults(key);
     to_plugin(key_envelope("willAppear", key));
 }
 
 void Deck::disappear(const KeyRecord& key) {
-    to_plugin(key_envelope("willDisappear", key));
+    if (live(key)) to_plugin(key_envelope("willDisappear", key));
 }
 
 void Deck::to_plugin(const json::value& frame) {
@@ -141,10 +161,18 @@ json::object Deck::key_view(const KeyRecord& key) const {
             if (it->second.titles[i]) titles[i] = *it->second.titles[i];
         }
     }
-    return json::object{{"context", key.context}, {"action", key.action},
-                        {"row", key.row},         {"column", key.column},
-                        {"state", key.state},     {"settings", key.settings},
-                        {"images", images},       {"titles", titles}};
+    json::object view{{"context", key.context},
+                      {"action", key.action},
+                      {"controller", controller_name(key.controller)},
+                      {"row", key.row},
+                      {"column", key.column},
+                      {"state", key.state},
+                      {"settings", key.settings},
+                      {"images", images},
+                      {"titles", titles},
+                      {"live", live(key)}};
+    if (key.dial()) add_dial_view(view, key);
+    return view;
 }
 
 json::object Deck::global_view() const {
@@ -165,11 +193,15 @@ json::object Deck::hello() const {
                 {"title", state.title ? json::value(*state.title) : json::value(nullptr)}});
         }
         const auto inspector = manifest_.inspector_of(action);
+        json::array controllers;
+        if (action.on_keys) controllers.push_back("Keypad");
+        if (action.encoder) controllers.push_back("Encoder");
         actions.push_back(json::object{
             {"uuid", action.uuid},
             {"name", action.name},
             {"tooltip", action.tooltip},
             {"icon", action.icon_file},
+            {"controllers", std::move(controllers)},
             {"states", std::move(states)},
             {"inspector", inspector ? json::value(*inspector) : json::value(nullptr)}});
     }
@@ -177,26 +209,38 @@ json::object Deck::hello() const {
     for (const auto& language : host_languages) {
         languages.push_back(json::object{{"tag", language.tag}, {"name", language.name}});
     }
-    json::array keys;
-    for (const auto& key : record_.keys) keys.push_back(key_view(key));
     json::array log_lines;
     for (const auto& line : recent_log_) log_lines.push_back(line);
-    return json::object{{"type", "hello"},
-                        {"deck", json::object{{"rows", record_.rows},
-                                              {"columns", record_.columns},
-                                              {"device", record_.device_id},
-                                              {"name", record_.device_name}}},
-                        {"plugin", json::object{{"uuid", manifest_.uuid},
-                                                {"name", manifest_.name},
-                                                {"version", manifest_.version}}},
-                        {"actions", std::move(actions)},
-                        {"keys", std::move(keys)},
-                        {"globalSettings", global_view()},
-                        {"status", status_view()},
-                        {"log", std::move(log_lines)},
-                        {"language", language_},
-                        {"languages", std::move(languages)},
-                        {"config", page_config_.values}};
+    json::object message = device_view();
+    message["type"] = "hello";
+    message["plugin"] = json::object{
+        {"uuid", manifest_.uuid}, {"name", manifest_.name}, {"version", manifest_.version}};
+    message["actions"] = std::move(actions);
+    message["globalSettings"] = global_view();
+    message["status"] = status_view();
+    message["log"] = std::move(log_lines);
+    message["language"] = language_;
+    message["languages"] = std::move(languages);
+    message["config"] = page_config_.values;
+    return message;
+}
+
+json::object Deck::device_view() const {
+    const DeviceRecord& shown = device();
+    json::array models;
+    for (const auto& model : device_models) {
+        models.push_back(json::object{{"id", model.id}, {"name", model.name}});
+    }
+    json::array keys;
+    for (const auto& key : shown.keys) keys.push_back(key_view(key));
+    return json::object{{"deck", json::object{{"rows", shown.rows},
+                                              {"columns", shown.columns},
+                                              {"dials", shown.dials},
+                                              {"model", shown.model},
+                                              {"device", shown.id},
+                                              {"name", shown.name}}},
+                        {"models", std::move(models)},
+                        {"keys", std::move(keys)}};
 }
 
 void Deck::to_pages(const json::value& news) {

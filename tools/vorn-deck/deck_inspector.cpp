@@ -14,7 +14,7 @@ void Deck::inspector_registered(std::shared_ptr<Outbox> outbox) {
         return;
     }
     inspector_->outbox = std::move(outbox);
-    if (const KeyRecord* key = record_.find(inspector_->context)) {
+    if (const KeyRecord* key = device().find(inspector_->context)) {
         to_plugin(key_event("propertyInspectorDidAppear", *key));
     }
 }
@@ -30,7 +30,7 @@ void Deck::inspector_frame(const std::shared_ptr<Outbox>& outbox, std::string_vi
 }
 
 void Deck::handle_inspector_command(const json::object& command) {
-    KeyRecord* key = record_.find(inspector_->context);
+    KeyRecord* key = device().find(inspector_->context);
     if (!key) return;
     const std::string_view event = text_at(command, "event");
     const json::object* payload = object_at(command, "payload");
@@ -73,7 +73,7 @@ void Deck::inspector_closed(const std::shared_ptr<Outbox>& outbox) {
 }
 
 void Deck::open_inspector(const std::shared_ptr<Outbox>& page, std::string_view context) {
-    const KeyRecord* key = record_.find(context);
+    const KeyRecord* key = device().find(context);
     if (!key) return;
     close_inspector();
     const ManifestAction* action = manifest_.find(key->action);
@@ -86,7 +86,7 @@ void Deck::open_inspector(const std::shared_ptr<Outbox>& page, std::string_view 
     inspector_ = Inspector{random_hex(), key->context, nullptr, page};
     json::object action_info{{"action", key->action},
                              {"context", key->context},
-                             {"device", record_.device_id},
+                             {"device", device().id},
                              {"payload", key_payload(*key)}};
     page->send(json::serialize(json::object{{"type", "inspector"},
                                             {"context", key->context},
@@ -103,7 +103,7 @@ void Deck::close_inspector() {
     inspector_.reset();
     if (closing.outbox) {
         closing.outbox->close();
-        if (const KeyRecord* key = record_.find(closing.context)) {
+        if (const KeyRecord* key = device().find(closing.context)) {
             to_plugin(key_event("propertyInspectorDidDisappear", *key));
         }
     }

@@ -3,6 +3,7 @@
 
 #include "deck.hpp"
 #include "deck_frames.hpp"
+#include "device_models.hpp"
 #include "random_id.hpp"
 
 namespace vorn_deck {
@@ -41,12 +42,22 @@ void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::
     const std::string_view context = text_at(command, "context");
     const auto row = int_at(command, "row");
     const auto column = int_at(command, "column");
-    if (type == "keyDown" || type == "keyUp") {
-        press(page, context, type == "keyDown");
+    const auto flag = [&](std::string_view member) {
+        const json::value* value = command.if_contains(member);
+        return value && value->is_bool() && value->get_bool();
+    };
+    if (type == "keyDown" || type == "keyUp" || type == "dialDown" || type == "dialUp") {
+        press(page, context, type == "keyDown" || type == "dialDown");
+    } else if (type == "dialRotate") {
+        if (const auto ticks = int_at(command, "ticks")) rotate(page, context, *ticks);
+    } else if (type == "touchTap") {
+        const auto x = int_at(command, "x");
+        const auto y = int_at(command, "y");
+        if (x && y) touch(context, *x, *y, flag("hold"));
     } else if (type == "place" && row && column) {
-        const json::value* replace = command.if_contains("replace");
-        place(text_at(command, "action"), *row, *column,
-              replace && replace->is_bool() && replace->get_bool());
+        const Controller controller =
+            text_at(command, "controller") == "Encoder" ? Controller::encoder : Controller::keypad;
+        place(text_at(command, "action"), controller, *row, *column, flag("replace"));
     } else if (type == "move" && row && column) {
         move(context, *row, *column);
     } else if (type == "remove") {
@@ -61,6 +72,12 @@ void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::
         if (restart_) restart_();
     } else if (type == "language") {
         change_language(text_at(command, "language"));
+    } else if (type == "model") {
+        change_model(text_at(command, "model"));
+    } else if (type == "loadBundledDeck") {
+        load_bundled_deck(page);
+    } else if (type == "undoBundledDeck") {
+        undo_bundled_deck(page);
     }
 }
 
@@ -78,16 +95,24 @@ void Deck::change_language(std::string_view tag) {
 }
 
 void Deck::press(const std::shared_ptr<Outbox>& page, std::string_view context, bool down) {
-    const KeyRecord* found = record_.find(context);
+    KeyRecord* found = device().find(context);
     auto& held = pages_[page];
-    if (!found) {
+    if (!found || !live(*found)) {
         held.erase(std::string(context));
         return;
     }
-    KeyRecord& key = *record_.find(context);
+    KeyRecord& key = *found;
     // A key already down is not pressed again (keyboard auto-repeat); a release needs a press.
     if (down ? !held.insert(key.context).second : held.erase(key.context) == 0) return;
     if (!plugin_) log("host", "no plugin connected: the press goes nowhere");
+    if (key.dial()) {
+        to_plugin(json::object{{"action", key.action},
+                               {"event", down ? "dialDown" : "dialUp"},
+                               {"context", key.context},
+                               {"device", device().id},
+                               {"payload", dial_payload(key)}});
+        return;
+    }
     to_plugin(key_event(down ? "keyDown" : "keyUp", key));
     const ManifestAction* action = manifest_.find(key.action);
     if (!down && action && action->states.size() == 2 && !action->disable_automatic_states) {
@@ -98,32 +123,35 @@ void Deck::press(const std::shared_ptr<Outbox>& page, std::string_view context, 
     }
 }
 
-void Deck::place(std::string_view action_uuid, int row, int column, bool replace) {
-    if (!manifest_.find(action_uuid) || row < 0 || column < 0 || row >= record_.rows ||
-        column >= record_.columns) {
-        return;
-    }
+void Deck::place(std::string_view action_uuid, Controller controller, int row, int column,
+                 bool replace) {
+    const ManifestAction* action = manifest_.find(action_uuid);
+    const bool fits = action && (controller == Controller::encoder ? action->encoder.has_value()
+                                                                   : action->on_keys);
+    if (!fits || !device().has_place(controller, row, column)) return;
     KeyRecord key;
     key.context = random_hex();
     key.action = std::string(action_uuid);
+    key.controller = controller;
     key.row = row;
     key.column = column;
-    if (const KeyRecord* there = record_.at(row, column)) {
+    if (const KeyRecord* there = device().at(controller, row, column)) {
         if (!replace) return;
         take_off(std::string(there->context), true, key.context);
     }
-    record_.keys.push_back(std::move(key));
+    device().keys.push_back(std::move(key));
     save();
-    const KeyRecord& placed = record_.keys.back();
+    const KeyRecord& placed = device().keys.back();
     key_changed(placed);
     appear(placed);
 }
 
 void Deck::move(std::string_view context, int row, int column) {
-    KeyRecord* key = record_.find(context);
-    if (!key || row < 0 || column < 0 || row >= record_.rows || column >= record_.columns) return;
+    // A key moves among the keys, a dial among the dials.
+    KeyRecord* key = device().find(context);
+    if (!key || !device().has_place(key->controller, row, column)) return;
     if (key->row == row && key->column == column) return;
-    KeyRecord* other = record_.at(row, column);
+    KeyRecord* other = device().at(key->controller, row, column);
     disappear(*key);
     if (other) disappear(*other);
     if (other) {
@@ -146,16 +174,16 @@ void Deck::remove(std::string_view context) {
 }
 
 void Deck::take_off(std::string_view context, bool undoable, std::string replaced_by) {
-    const KeyRecord* key = record_.find(context);
+    const KeyRecord* key = device().find(context);
     if (!key) return;
     if (inspector_ && inspector_->context == context) close_inspector();
     disappear(*key);
     const std::string removed = key->context;
     if (undoable) {
-        removed_.push_back(RemovedKey{*key, std::move(replaced_by)});
+        removed_.push_back(RemovedKey{*key, device().model, std::move(replaced_by)});
         if (removed_.size() > kept_removed_keys) removed_.pop_front();
     }
-    std::erase_if(record_.keys, [&](const KeyRecord& k) { return k.context == removed; });
+    std::erase_if(device().keys, [&](const KeyRecord& k) { return k.context == removed; });
     looks_.erase(removed);
     save();
     to_pages(json::object{{"type", "removed"}, {"context", removed}, {"undo", undoable}});
@@ -172,7 +200,15 @@ void Deck::restore(const std::shared_ptr<Outbox>& page, std::string_view context
                           "or the simulator has started again since."}}));
         return;
     }
-    const KeyRecord* there = record_.at(kept->key.row, kept->key.column);
+    if (kept->model != device().model) {
+        const DeviceModel* model = find_model(kept->model);
+        page->send(json::serialize(json::object{
+            {"type", "notice"},
+            {"text", "That one was on the " + std::string(model ? model->name : kept->model) +
+                         ": choose that device to put it back."}}));
+        return;
+    }
+    const KeyRecord* there = device().at(kept->key.controller, kept->key.row, kept->key.column);
     if (there && there->context != kept->replaced_by) {
         const ManifestAction* action = manifest_.find(kept->key.action);
         page->send(json::serialize(json::object{
@@ -186,9 +222,9 @@ void Deck::restore(const std::shared_ptr<Outbox>& page, std::string_view context
     removed_.erase(std::next(kept).base());
     // The key that replaced it makes way; nothing of it is kept.
     if (there) take_off(std::string(there->context), false);
-    record_.keys.push_back(std::move(back.key));
+    device().keys.push_back(std::move(back.key));
     save();
-    const KeyRecord& restored = record_.keys.back();
+    const KeyRecord& restored = device().keys.back();
     key_changed(restored);
     appear(restored);
     to_pages(json::object{{"type", "restored"}, {"context", restored.context}});

@@ -25,16 +25,12 @@ void Deck::plugin_registered(std::shared_ptr<Outbox> outbox) {
     }
     plugin_ = std::move(outbox);
     log("host", "plugin registered");
-    to_plugin(json::object{
-        {"event", "deviceDidConnect"},
-        {"device", record_.device_id},
-        {"deviceInfo",
-         json::object{{"name", record_.device_name},
-                      {"size", json::object{{"columns", record_.columns}, {"rows", record_.rows}}},
-                      {"type", 2}}}});
-    for (const auto& key : record_.keys) appear(key);
+    // Layout files edited while the plugin was down are read again.
+    layouts_.clear();
+    told_layouts_.clear();
+    connect_device();
     if (inspector_ && inspector_->outbox) {
-        if (const KeyRecord* key = record_.find(inspector_->context)) {
+        if (const KeyRecord* key = device().find(inspector_->context)) {
             to_plugin(key_event("propertyInspectorDidAppear", *key));
         }
     }
@@ -48,7 +44,7 @@ void Deck::plugin_closed(const std::shared_ptr<Outbox>& outbox) {
     // What the plugin drew goes with it: the keys show their default images until the next
     // process draws them again.
     looks_.clear();
-    for (const auto& key : record_.keys) key_changed(key);
+    for (const auto& key : device().keys) key_changed(key);
     log("host", "plugin connection closed");
     publish_status();
 }
@@ -92,14 +88,24 @@ void Deck::handle_plugin_command(const json::object& command) {
         if (payload) open_url(text_at(*payload, "url"), "plugin");
         return;
     }
+    if (event == "switchToProfile") {
+        switch_to_profile(command);
+        return;
+    }
     if (event == "logMessage") {
         if (payload) log("logMessage", text_at(*payload, "message"));
         return;
     }
 
-    KeyRecord* key = record_.find(context);
+    KeyRecord* key = device().find(context);
     if (!key) {
         log("host", "dropped " + std::string(event) + " for a context that is no key of this deck");
+        return;
+    }
+    if (key->dial() && (event == "setFeedback" || event == "setFeedbackLayout" ||
+                        event == "setTriggerDescription" || event == "setTitle" ||
+                        event == "setImage" || event == "showOk" || event == "showAlert")) {
+        handle_dial_command(event, *key, payload);
         return;
     }
     const ManifestAction* action = manifest_.find(key->action);
@@ -151,6 +157,9 @@ void Deck::handle_plugin_command(const json::object& command) {
                                                                        : json::value(nullptr)}};
             to_inspector(relay);
         }
+    } else if (event == "setFeedback" || event == "setFeedbackLayout" ||
+               event == "setTriggerDescription") {
+        log("host", "dropped " + std::string(event) + " for a key: only dials take it");
     } else {
         log("host", "the simulator does not carry the command " + std::string(event));
     }

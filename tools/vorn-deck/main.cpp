@@ -190,7 +190,16 @@ asio::awaitable<int> take_screenshot(const Options& options, std::string url, De
 
 int run(const Options& options) {
     const PluginManifest manifest = read_manifest(options.plugin_dir);
-    const std::string layout_text = read_text(options.layout);
+    // Each layout names its model; a later one replaces an earlier one of the same model.
+    Layouts layouts;
+    for (const auto& file : options.layouts) {
+        std::string text = read_text(file);
+        try {
+            layouts[device_from_layout(text).model] = std::move(text);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(file.string() + ": " + e.what());
+        }
+    }
     const LocalCa ca("vorn-deck local CA");
     asio::ssl::context tls = icon_host_tls(ca);
     const IconSet icons = draw_demo_icons(read_text(options.page_dir / "demo-catalogue.json"));
@@ -208,7 +217,8 @@ int run(const Options& options) {
     const DeckStore store(options.data_dir / "deck.json");
     if (options.reset) fs::remove(store.file());
     std::string problem;
-    DeckRecord record = store.load(layout_text, problem);
+    DeckRecord record = store.load(layouts, problem);
+    record.model = options.model;
     store.save(record);
     const fs::path ca_file = options.data_dir / "ca.pem";
     ca.write_certificate(ca_file);
@@ -354,7 +364,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     Options defaults;
     defaults.plugin_dir = VORN_DECK_PLUGIN_DIR;
-    defaults.layout = VORN_DECK_LAYOUT;
+    defaults.layouts = {VORN_DECK_LAYOUT, VORN_DECK_PLUS_LAYOUT};
     defaults.data_dir = VORN_DECK_DATA_DIR;
     defaults.page_dir = VORN_DECK_PAGE_DIR;
     defaults.kinds_file = VORN_DECK_KINDS_FILE;

@@ -1,5 +1,6 @@
 #include "manifest.hpp"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,29 @@ std::string read_text(const std::filesystem::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The host's names of the trigger descriptions, by the manifest's.
+constexpr std::pair<const char*, const char*> trigger_names[] = {
+    {"Rotate", "rotate"}, {"Push", "push"}, {"Touch", "touch"}, {"LongTouch", "longTouch"}};
+
+EncoderBlock read_encoder(const json::object& action) {
+    EncoderBlock encoder;
+    const json::value* block = action.if_contains("Encoder");
+    const json::object* members = block ? block->if_object() : nullptr;
+    if (!members) return encoder;
+    if (auto layout = text_of(*members, "layout"); layout && !layout->empty()) {
+        encoder.layout = *layout;
+    }
+    encoder.icon = text_of(*members, "Icon").value_or("");
+    encoder.background = text_of(*members, "background").value_or("");
+    const json::value* triggers = members->if_contains("TriggerDescription");
+    if (const json::object* given = triggers ? triggers->if_object() : nullptr) {
+        for (const auto& [manifest_name, host_name] : trigger_names) {
+            if (auto text = text_of(*given, manifest_name)) encoder.triggers[host_name] = *text;
+        }
+    }
+    return encoder;
+}
+
 ManifestAction read_action(const json::object& object) {
     ManifestAction action;
     action.uuid = required_text(object, "UUID", "an action");
@@ -82,6 +106,18 @@ ManifestAction read_action(const json::object& object) {
     action.tooltip = text_of(object, "Tooltip").value_or("");
     action.property_inspector = text_of(object, "PropertyInspectorPath");
     action.disable_automatic_states = flag_of(object, "DisableAutomaticStates");
+    // Without a list of controllers an action goes on keys, as hosts read it.
+    const json::value* controllers = object.if_contains("Controllers");
+    const json::array* list = controllers ? controllers->if_array() : nullptr;
+    if (list && !list->empty()) {
+        const auto names = [&](std::string_view name) {
+            return std::any_of(list->begin(), list->end(), [&](const json::value& v) {
+                return v.is_string() && v.get_string() == name;
+            });
+        };
+        action.on_keys = names("Keypad");
+        if (names("Encoder")) action.encoder = read_encoder(object);
+    }
     const json::value* states = object.if_contains("States");
     if (!states || !states->is_array() || states->get_array().empty()) {
         throw std::runtime_error("manifest: action " + action.uuid + " has no States");
@@ -145,8 +181,13 @@ PluginManifest read_manifest(const std::filesystem::path& folder) {
         merge_patch(merged, parse_json(read_text(folder / platform_manifest), platform_manifest));
     }
     PluginManifest manifest = manifest_from(merged);
+    manifest.folder = folder;
     for (auto& action : manifest.actions) {
         action.icon_file = find_image_file(folder, action.icon);
+        if (action.encoder) {
+            action.encoder->icon_file = find_image_file(folder, action.encoder->icon);
+            action.encoder->background_file = find_image_file(folder, action.encoder->background);
+        }
         for (auto& state : action.states) state.image_file = find_image_file(folder, state.image);
     }
     return manifest;

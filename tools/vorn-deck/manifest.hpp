@@ -16,6 +16,18 @@ struct ActionState {
     std::string image_file;  // the file found for `image`, with extension; empty if none
 };
 
+// What an action shows and offers on a dial: the manifest's `Encoder` block.
+struct EncoderBlock {
+    std::string layout = "$X1";  // a built-in layout or a layout file in the plugin folder
+    std::string icon;            // without extension, relative to the plugin folder
+    std::string icon_file;       // the file found for `icon`, with extension; empty if none
+    std::string background;      // the segment's picture behind the layout, likewise
+    std::string background_file;
+    // What turning, pushing, a touch and a long touch do, by the host's names: rotate, push,
+    // touch, longTouch.
+    boost::json::object triggers;
+};
+
 // One action of the plugin's manifest, as far as the host needs it.
 struct ManifestAction {
     std::string uuid;
@@ -26,10 +38,13 @@ struct ManifestAction {
     std::vector<ActionState> states;                // one or two
     std::optional<std::string> property_inspector;  // relative path with extension
     bool disable_automatic_states = false;
+    bool on_keys = true;                  // "Keypad" in Controllers (or no Controllers)
+    std::optional<EncoderBlock> encoder;  // set when "Encoder" is in Controllers
 };
 
 // The plugin's manifest.json: identity, executable and actions.
 struct PluginManifest {
+    std::filesystem::path folder;  // where it was read from; empty for a manifest text
     std::string uuid;
     std::string name;
     std::string version;

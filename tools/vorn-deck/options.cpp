@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "device_models.hpp"
 #include "host_languages.hpp"
 
 namespace vorn_deck {
@@ -17,7 +18,7 @@ Options parse_options(const std::vector<std::string>& args, Options options) {
         if (name == "--plugin") {
             options.plugin_dir = value();
         } else if (name == "--layout") {
-            options.layout = value();
+            options.layouts.emplace_back(value());
         } else if (name == "--data") {
             options.data_dir = value();
         } else if (name == "--page") {
@@ -42,6 +43,15 @@ Options parse_options(const std::vector<std::string>& args, Options options) {
                 throw std::invalid_argument("--language takes one of " + known + ", not " +
                                             options.language);
             }
+        } else if (name == "--model") {
+            options.model = value();
+            if (!find_model(options.model)) {
+                std::string known;
+                for (const auto& model : device_models) {
+                    known += (known.empty() ? "" : " or ") + std::string(model.id);
+                }
+                throw std::invalid_argument("--model takes " + known + ", not " + options.model);
+            }
         } else if (name == "--reset") {
             options.reset = true;
         } else if (name == "--help" || name == "-h") {
@@ -57,7 +67,10 @@ std::string usage() {
     return R"(usage: vorn-deck [options]
 Runs the plugin against a simulated Stream Deck shown in the browser.
   --plugin DIR       the plugin folder (default: this build's)
-  --layout FILE      the deck's first layout (default: every action placed)
+  --model MODEL      the device shown at start: xl (the default; 32 keys) or plus (8 keys,
+                     4 dials and a touch strip); the page's menu changes it
+  --layout FILE      a device's first layout, for the model the file names (default: every
+                     action placed)
   --data DIR         where the deck, its settings and the local CA are kept
   --port N           the page's port on 127.0.0.1 (default: the last one, else a free one)
   --reset            forget the stored deck and settings, start from the layout

@@ -1,7 +1,9 @@
 // The simulator's page: the deck, the palette, the inspector panel, the demo web app and the
 // log, all fed by the simulator over one WebSocket.
+import { BundledDeck } from './bundled-deck.js';
 import { DeckView } from './deck-view.js';
 import { DemoApp } from './demo-app.js';
+import { DialsView } from './dial-view.js';
 import { EditNote } from './edit-note.js';
 import { InspectorPanel } from './inspector.js';
 import { LogView } from './log-view.js';
@@ -29,7 +31,15 @@ function send(message) {
 }
 
 const nameOf = (action) => state.actions.get(action)?.name ?? action;
-const placeOf = (key) => `row ${key.row + 1}, column ${key.column + 1}`;
+const isDial = (key) => key.controller === 'Encoder';
+const placeOf = (key) => (isDial(key) ? `dial ${key.column + 1}` : `row ${key.row + 1}, column ${key.column + 1}`);
+// A key or dial the page shows.
+const placedOf = (context) => deck.keys.get(context) ?? dials.dials.get(context);
+// The action waiting to be placed, if it goes on `controller`.
+const armedFor = (controller) => {
+  const armed = palette.armed;
+  return armed && (state.actions.get(armed)?.controllers ?? ['Keypad']).includes(controller) ? armed : null;
+};
 
 const note = new EditNote($('edit-note'), {
   onUndo: (context) => send({ type: 'restore', context }),
@@ -39,27 +49,35 @@ let replacing = null;
 
 const palette = new Palette($('palette'), {
   onPlacing: (action) => {
-    deck.setPlacing(action !== null);
+    const controllers = action === null ? [] : state.actions.get(action)?.controllers ?? ['Keypad'];
+    const onKeys = controllers.includes('Keypad');
+    const onDials = controllers.includes('Encoder') && dials.count > 0;
+    deck.setPlacing(onKeys);
+    dials.setPlacing(onDials);
+    const where = [onKeys && 'an empty key', onDials && 'an empty dial'].filter(Boolean).join(' or ');
+    const what = [onKeys && 'a key', onDials && 'a dial'].filter(Boolean).join(' or ');
     $('palette-hint').textContent = palette.armed
-      ? `Click an empty key to place ${nameOf(palette.armed)}, or a key to replace it; Esc cancels.`
+      ? `Click ${where} to place ${nameOf(palette.armed)}, or ${what} to replace it; Esc cancels.`
       : '';
   },
 });
-const deck = new DeckView($('deck'), {
+const editing = {
   send,
   actionOf: (uuid) => state.actions.get(uuid),
   onInspect: (context) => inspector.open(context),
-  armedAction: () => palette.armed,
   onPlaced: () => palette.arm(null),
   onReplacing: (key, action) => { replacing = key ? { context: key.context, action } : null; },
-});
+};
+const deck = new DeckView($('deck'), { ...editing, armedAction: () => armedFor('Keypad') });
+const dials = new DialsView({ strip: $('strip'), dials: $('dials') },
+  { ...editing, armedAction: () => armedFor('Encoder') });
 const inspector = new InspectorPanel({
   body: $('inspector-body'),
   title: $('inspector-title'),
   close: $('inspector-close'),
   send,
   config: () => state.config,
-  onChange: (context) => deck.setInspected(context),
+  onChange: (context) => { deck.setInspected(context); dials.setInspected(context); },
 });
 const log = new LogView($('log'));
 
@@ -102,6 +120,29 @@ function showLanguages(languages, chosen) {
   menu.value = chosen;
 }
 
+// The device shown: its keys, dials and strip, the palette for it, the bar's menu.
+function showDevice(message) {
+  const { deck: device } = message;
+  $('device-name').textContent = device.name;
+  $('device').classList.toggle('plus', device.dials > 0);
+  document.querySelector('.dial-hint').hidden = device.dials === 0;
+  const menu = $('device-model');
+  menu.replaceChildren(...message.models.map(({ id, name }) => {
+    const option = document.createElement('option');
+    option.value = id;
+    option.textContent = name;
+    return option;
+  }));
+  menu.value = device.model;
+  palette.build([...state.actions.values()], device.dials);
+  palette.arm(null);
+  deck.build(device.rows, device.columns, message.keys);
+  dials.build(device.dials, message.keys);
+  if (inspector.context) inspector.closed(inspector.context);
+}
+
+const bundled = new BundledDeck($('load-bundled-deck'), { send, note, showDevice });
+
 function toast(html) {
   const box = document.createElement('div');
   box.className = 'toast';
@@ -119,12 +160,9 @@ async function hello(message) {
   // After a reconnection the simulator no longer shows the inspector this page showed.
   if (inspector.context) inspector.closed(inspector.context);
   state.actions = new Map(message.actions.map((a) => [a.uuid, a]));
-  $('device-name').textContent = message.deck.name;
   $('data-dir').textContent = `data: ${message.config.dataDir}`;
   $('data-dir').title = message.config.dataDir;
-  palette.build(message.actions);
-  palette.arm(null);
-  deck.build(message.deck.rows, message.deck.columns, message.keys);
+  showDevice(message);
   showStatus(message.status);
   showLanguages(message.languages, message.language);
   showGlobal(message.globalSettings);
@@ -151,10 +189,11 @@ async function hello(message) {
   demo.start();
 }
 
-// A key taken off the deck: the note offers to put it back.
+// A key or dial taken off the deck: the note offers to put it back.
 function removed(message) {
-  const key = deck.keys.get(message.context);
+  const key = placedOf(message.context);
   deck.remove(message.context);
+  dials.remove(message.context);
   inspector.closed(message.context);
   if (!key || !message.undo) return;
   if (replacing?.context === key.context) {
@@ -169,15 +208,21 @@ function removed(message) {
 function received(message) {
   switch (message.type) {
     case 'hello': hello(message); break;
-    case 'key': deck.update(message.key); break;
+    case 'device':
+      // Another device: what was removed from the one before cannot be put back here.
+      note.hide();
+      showDevice(message);
+      break;
+    case 'bundledDeck': bundled.shown(message); break;
+    case 'key': if (isDial(message.key)) dials.update(message.key); else deck.update(message.key); break;
     case 'removed': removed(message); break;
     case 'restored': {
-      const key = deck.keys.get(message.context);
+      const key = placedOf(message.context);
       if (key) note.show(`${nameOf(key.action)} is back at ${placeOf(key)}.`);
       break;
     }
     case 'notice': note.show(message.text); break;
-    case 'mark': deck.mark(message.context, message.kind); break;
+    case 'mark': deck.mark(message.context, message.kind); dials.mark(message.context, message.kind); break;
     case 'status': showStatus(message.status); break;
     case 'log': log.add(message); break;
     case 'global': showGlobal(message.settings); break;
@@ -191,7 +236,7 @@ function received(message) {
       break;
     }
     case 'inspector': {
-      const key = deck.keys.get(message.context);
+      const key = placedOf(message.context);
       inspector.show(message, state.actions.get(key?.action)?.name ?? '');
       break;
     }
@@ -229,6 +274,7 @@ function connect() {
 
 $('restart-plugin').addEventListener('click', () => send({ type: 'restartPlugin' }));
 $('host-language').addEventListener('change', (e) => send({ type: 'language', language: e.target.value }));
+$('device-model').addEventListener('change', (e) => send({ type: 'model', model: e.target.value }));
 document.addEventListener('keydown', (e) => {
   const typing = e.target.closest?.('input, select, textarea');
   if (e.key === 'Escape' && palette.armed) palette.arm(null);
@@ -240,6 +286,7 @@ connect();
 window.vornDeck = {
   state,
   deck,
+  dials,
   send,
   // Every key that draws its own image shows one, every image has loaded, and the demo web
   // app is connected.
@@ -252,6 +299,6 @@ window.vornDeck = {
         return false;
       }
     }
-    return deck.facesShown();
+    return deck.facesShown() && dials.facesShown();
   },
 };

@@ -1,9 +1,6 @@
 // The deck: a grid of keys showing what the plugin drew, with presses, marks and editing.
-
-const OK_MARK = `<svg viewBox="0 0 64 64" aria-label="OK"><circle cx="32" cy="32" r="28" fill="#2bb24c"/>
-  <path d="M18 33 l9 9 l19 -20" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round" stroke-linejoin="round"/></svg>`;
-const ALERT_MARK = `<svg viewBox="0 0 64 64" aria-label="alert"><path d="M32 6 L60 56 H4 Z" fill="#f5c518" stroke="#1a1a1a" stroke-width="2" stroke-linejoin="round"/>
-  <rect x="29" y="22" width="6" height="20" rx="2" fill="#1a1a1a"/><circle cx="32" cy="49" r="3.5" fill="#1a1a1a"/></svg>`;
+import { DROP_LABEL, dragKind, dragPlaced, dropped, showTarget } from './drops.js';
+import { showMark } from './marks.js';
 
 // The image a key shows: what the plugin set for its state, else the manifest's default.
 export function imageOf(key, action) {
@@ -14,7 +11,7 @@ export function imageOf(key, action) {
 }
 
 // setImage takes a data URL, SVG markup or a path inside the plugin folder.
-function sourceOf(image) {
+export function sourceOf(image) {
   if (image.startsWith('data:')) return image;
   if (image.trimStart().startsWith('<svg')) return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(image)}`;
   const path = image.replace(/^\.?\//, '');
@@ -27,21 +24,9 @@ export function titleOf(key, action) {
   return action?.states?.[key.state]?.title ?? '';
 }
 
-// Which kind of drag is over an element: a palette action or a key of the deck.
-const ACTION_DRAG = 'application/x-vorn-action';
-const KEY_DRAG = 'application/x-vorn-key';
-const dragKind = (e) => (e.dataTransfer.types.includes(ACTION_DRAG) ? 'action'
-  : e.dataTransfer.types.includes(KEY_DRAG) ? 'key' : null);
-
-// What a drop does, written on the key or slot under the pointer.
-const DROP_LABEL = {
-  slot: { action: 'Place here', key: 'Move here' },
-  key: { action: 'Replace', key: 'Swap' },
-};
-
 export class DeckView {
-  // `armedAction()` is the palette action waiting to be placed, if any; `onPlaced` is called
-  // once it has been; `onReplacing(key, action)` before a key is replaced by a new one.
+  // `armedAction()` is the palette action waiting to be placed on a key, if any; `onPlaced` is
+  // called once it has been; `onReplacing(key, action)` before a key is replaced by a new one.
   constructor(root, { send, actionOf, onInspect, armedAction, onPlaced, onReplacing }) {
     this.root = root;
     this.send = send;
@@ -72,7 +57,7 @@ export class DeckView {
       this.cells.push(slot);
       this.root.append(slot);
     }
-    for (const key of keys) this.update(key, { quiet: true });
+    for (const key of keys) if (key.controller !== 'Encoder') this.update(key, { quiet: true });
   }
 
   // Empty slots are highlighted while an action waits to be placed.
@@ -97,31 +82,24 @@ export class DeckView {
     return slot;
   }
 
-  // Makes `element` (a slot or a key) take drops of palette actions and of keys; `place()` is
-  // where it is now.
+  // Makes `element` (a slot or a key) take drops of palette actions that go on keys and of
+  // keys; `place()` is where it is now.
   dropTarget(element, kind, place) {
     element.addEventListener('dragover', (e) => {
-      const dragged = dragKind(e);
-      if (!dragged || (kind === 'key' && dragged === 'key' && this.dragging === element.dataset.context)) return;
+      const dragged = dragKind(e, 'Keypad');
+      if (!dragged || (kind === 'key' && dragged === 'placed' && this.dragging === element.dataset.context)) return;
       e.preventDefault();
-      this.showTarget(element, DROP_LABEL[kind][dragged], kind === 'key' && dragged === 'action');
+      showTarget(element, DROP_LABEL[kind][dragged], kind === 'key' && dragged === 'action');
     });
-    element.addEventListener('dragleave', () => this.showTarget(element, null));
+    element.addEventListener('dragleave', () => showTarget(element, null));
     element.addEventListener('drop', (e) => {
       e.preventDefault();
-      this.showTarget(element, null);
-      const action = e.dataTransfer.getData(ACTION_DRAG);
-      const context = e.dataTransfer.getData(KEY_DRAG);
+      showTarget(element, null);
+      const { action, context } = dropped(e, 'Keypad');
       const { row, column } = place();
       if (action) this.placeAction(action, row, column, kind === 'key' ? element.dataset.context : null);
       else if (context && context !== element.dataset.context) this.send({ type: 'move', context, row, column });
     });
-  }
-
-  showTarget(element, label, replacing = false) {
-    element.classList.toggle('target', label !== null);
-    element.classList.toggle('replace', label !== null && replacing);
-    if (label === null) delete element.dataset.drop; else element.dataset.drop = label;
   }
 
   // Places `action` at a position; onto the key `replacing`, that key is replaced.
@@ -214,9 +192,9 @@ export class DeckView {
       this.onPlaced();
     });
     element.addEventListener('pointerenter', () => {
-      if (this.armedAction()) this.showTarget(element, DROP_LABEL.key.action, true);
+      if (this.armedAction()) showTarget(element, DROP_LABEL.key.action, true);
     });
-    element.addEventListener('pointerleave', () => this.showTarget(element, null));
+    element.addEventListener('pointerleave', () => showTarget(element, null));
     const release = () => this.press(context, false);
     element.addEventListener('pointerup', release);
     element.addEventListener('pointercancel', release);
@@ -234,8 +212,7 @@ export class DeckView {
     element.querySelector('.remove').addEventListener('click', () => this.send({ type: 'remove', context }));
     const handle = element.querySelector('.handle');
     handle.addEventListener('dragstart', (e) => {
-      e.dataTransfer.setData(KEY_DRAG, context);
-      e.dataTransfer.effectAllowed = 'move';
+      dragPlaced(e, 'Keypad', context);
       this.dragging = context;
     });
     handle.addEventListener('dragend', () => { this.dragging = null; });
@@ -280,13 +257,7 @@ export class DeckView {
 
   mark(context, kind) {
     const element = this.elements.get(context);
-    if (!element) return;
-    element.querySelector('.mark')?.remove();
-    const mark = document.createElement('div');
-    mark.className = `mark ${kind}`;
-    mark.innerHTML = kind === 'ok' ? OK_MARK : ALERT_MARK;
-    mark.addEventListener('animationend', () => mark.remove());
-    element.append(mark);
+    if (element) showMark(element, kind);
   }
 
   setInspected(context) {
@@ -297,7 +268,7 @@ export class DeckView {
 
 // Shows `src` on a key's face once it has loaded: a file that cannot be loaded (the simulator
 // gone meanwhile) leaves the image the key showed. A data URL needs no loading.
-function showFace(face, src) {
+export function showFace(face, src) {
   if (face.dataset.wanted === src) return;
   face.dataset.wanted = src;
   if (!face.getAttribute('src') || src === '' || src.startsWith('data:')) {

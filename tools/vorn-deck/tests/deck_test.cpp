@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-
-#include "temp_folder.hpp"
+#include "deck_rig.hpp"
 
 namespace vorn_deck {
 namespace {
 
 namespace json = boost::json;
+using test::text;
 
 constexpr const char* manifest_text = R"({
   "UUID": "com.vorn.streamdeck", "Version": "1.2.3.4", "CodePath": "plugin",
@@ -28,57 +25,15 @@ constexpr const char* layout = R"({"rows": 2, "columns": 3, "keys": [
   {"row": 0, "column": 1, "action": "com.vorn.streamdeck.farming-mode"},
   {"row": 1, "column": 2, "action": "com.example.toggle"}]})";
 
-std::string text(const json::value& value) {
-    return value.is_string() ? std::string(value.get_string()) : json::serialize(value);
-}
-
 // The host with a plugin, an inspector and a page whose frames the tests read.
-class DeckTest : public ::testing::Test {
+class DeckTest : public test::DeckRig {
 protected:
-    DeckTest()
-        : deck_(parse_manifest(manifest_text), DeckStore(folder_ / "deck.json"),
-                deck_from_layout(layout), PageConfig{}) {
-        vault_ = deck_.record().keys[0].context;
-        farming_ = deck_.record().keys[1].context;
-        toggle_ = deck_.record().keys[2].context;
-        deck_.plugin_starting("PLUGIN1");
+    DeckTest() : DeckRig(manifest_text, {{"xl", layout}}) {
+        vault_ = device().keys[0].context;
+        farming_ = device().keys[1].context;
+        toggle_ = device().keys[2].context;
     }
 
-    std::shared_ptr<Outbox> outbox() { return std::make_shared<Outbox>(io_.get_executor()); }
-
-    static std::vector<json::object> frames(Outbox& box) {
-        std::vector<json::object> out;
-        while (auto frame = box.try_next()) out.push_back(json::parse(*frame).as_object());
-        return out;
-    }
-    static json::object only(Outbox& box) {
-        auto all = frames(box);
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? json::object{} : all.front();
-    }
-    // The plugin registered, its first frames read.
-    std::shared_ptr<Outbox> registered_plugin() {
-        auto plugin = outbox();
-        deck_.plugin_registered(plugin);
-        frames(*plugin);
-        return plugin;
-    }
-    void from_plugin(const std::string& frame) { deck_.plugin_frame(frame); }
-    json::object stored() const {
-        return json::parse(test::read_file(folder_ / "deck.json")).as_object();
-    }
-    // Page news of one type.
-    static std::vector<json::object> news(Outbox& page, std::string_view type) {
-        std::vector<json::object> out;
-        for (auto& frame : frames(page)) {
-            if (text(frame.at("type")) == type) out.push_back(std::move(frame));
-        }
-        return out;
-    }
-
-    test::TempFolder folder_;
-    boost::asio::io_context io_;
-    Deck deck_;
     std::string vault_, farming_, toggle_;
 };
 
@@ -89,11 +44,11 @@ TEST_F(DeckTest, ARegisteredPluginGetsTheDeviceAndEveryKeyWithItsSettings) {
     const auto sent = frames(*plugin);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].at("event"), "deviceDidConnect");
-    EXPECT_EQ(text(sent[0].at("device")), deck_.record().device_id);
+    EXPECT_EQ(text(sent[0].at("device")), device().id);
     EXPECT_EQ(sent[0].at("deviceInfo").at("size"), json::parse(R"({"columns":3,"rows":2})"));
     EXPECT_EQ(json::serialize(sent[1]),
               R"({"action":"com.vorn.streamdeck.vault","event":"willAppear","context":")" + vault_ +
-                  R"(","device":")" + deck_.record().device_id +
+                  R"(","device":")" + device().id +
                   R"(","payload":{"settings":{"item":"glimmer"},"coordinates":{"column":0,)"
                   R"("row":0},"controller":"Keypad","isInMultiAction":false}})");
     // Two-state actions carry their state.
@@ -134,7 +89,7 @@ TEST_F(DeckTest, SettingsAreAnsweredAndStoredAsTheHostDoesWithoutEchoingThePlugi
     EXPECT_EQ(answer.at("action"), "com.vorn.streamdeck.vault");
     EXPECT_EQ(answer.at("payload").at("settings"),
               json::parse(R"({"item":"shards","n":[1,{"x":null}]})"));
-    EXPECT_EQ(stored().at("keys").at(0).at("settings").at("item"), "shards");
+    EXPECT_EQ(stored_places().at(0).at("settings").at("item"), "shards");
 
     // Global settings: the context must be the plugin's uuid; the object is stored whole.
     from_plugin(R"({"event":"setGlobalSettings","context":"PLUGIN1","payload":{"a":1,"b":2}})");
@@ -223,7 +178,7 @@ TEST_F(DeckTest, TheInspectorIsConnectedAsTheHostConnectsItAndRelaysBothWays) {
     EXPECT_EQ(json::serialize(only(*plugin)),
               R"({"action":"com.vorn.streamdeck.vault","event":"propertyInspectorDidAppear",)"
               R"("context":")" +
-                  vault_ + R"(","device":")" + deck_.record().device_id + R"("})");
+                  vault_ + R"(","device":")" + device().id + R"("})");
     EXPECT_FALSE(deck_.expected().inspector_uuid.has_value());
 
     const auto from_inspector = [&](const std::string& frame) {
@@ -299,15 +254,15 @@ TEST_F(DeckTest, PressesReachThePluginAndTwoStateKeysFlipUnlessTheManifestSaysNo
     EXPECT_EQ(sent[0].at("event"), "keyDown");
     EXPECT_EQ(sent[1].at("event"), "keyUp");
     EXPECT_EQ(sent[1].at("payload").at("state"), 0);
-    EXPECT_EQ(stored().at("keys").at(2).at("state"), 1);
+    EXPECT_EQ(stored_places().at(2).at("state"), 1);
 
     press("keyDown", farming_);
     press("keyUp", farming_);
     frames(*plugin);
-    EXPECT_EQ(stored().at("keys").at(1).at("state"), 0);
+    EXPECT_EQ(stored_places().at(1).at("state"), 0);
     from_plugin(R"({"event":"setState","context":")" + farming_ + R"(","payload":{"state":1}})");
     from_plugin(R"({"event":"setState","context":")" + farming_ + R"(","payload":{"state":2}})");
-    EXPECT_EQ(stored().at("keys").at(1).at("state"), 1);
+    EXPECT_EQ(stored_places().at(1).at("state"), 1);
 
     // A page that goes away lets go of the keys it holds.
     press("keyDown", vault_);
@@ -399,7 +354,7 @@ TEST_F(DeckTest, KeysPlacedMovedAndRemovedAppearAndDisappearForThePlugin) {
     EXPECT_EQ(placed.at("event"), "willAppear");
     EXPECT_EQ(placed.at("payload").at("coordinates"), json::parse(R"({"column":0,"row":1})"));
     const std::string context(placed.at("context").as_string());
-    EXPECT_EQ(deck_.record().keys.size(), 4u);
+    EXPECT_EQ(device().keys.size(), 4u);
 
     // Onto another key: the two swap.
     deck_.page_frame(page, R"({"type":"move","context":")" + context + R"(","row":0,"column":0})");
@@ -415,7 +370,7 @@ TEST_F(DeckTest, KeysPlacedMovedAndRemovedAppearAndDisappearForThePlugin) {
 
     deck_.page_frame(page, R"({"type":"remove","context":")" + context + R"("})");
     EXPECT_EQ(only(*plugin).at("event"), "willDisappear");
-    EXPECT_EQ(stored().at("keys").as_array().size(), 3u);
+    EXPECT_EQ(stored_places().size(), 3u);
 }
 
 // A page's command on the deck with three keys (vault at 0,0 holding settings), and what the
@@ -486,13 +441,13 @@ TEST_F(DeckTest, RemovedAndReplacedKeysCanBePutBackWithTheirSettings) {
          {"removed NEW gone", "key VAULT", "restored VAULT"}},
     };
     for (const auto& step : steps) run(step);
-    const KeyRecord* back = deck_.record().find(vault_);
+    const KeyRecord* back = device().find(vault_);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->row, 0);
     EXPECT_EQ(back->column, 0);
     EXPECT_EQ(back->settings, json::parse(R"({"item":"glimmer"})"));
-    EXPECT_EQ(deck_.record().keys.size(), 3u);
-    EXPECT_EQ(stored().at("keys").as_array().size(), 3u);
+    EXPECT_EQ(device().keys.size(), 3u);
+    EXPECT_EQ(stored_places().size(), 3u);
 
     // Removed, and another key moved into its place: it stays off, and the page hears why.
     run({R"({"type":"remove","context":"VAULT"})",
@@ -506,7 +461,7 @@ TEST_F(DeckTest, RemovedAndReplacedKeysCanBePutBackWithTheirSettings) {
     const auto notice = only(*page);
     EXPECT_EQ(notice.at("type"), "notice");
     EXPECT_NE(text(notice.at("text")).find("another key took its place"), std::string::npos);
-    EXPECT_EQ(deck_.record().find(vault_), nullptr);
+    EXPECT_EQ(device().find(vault_), nullptr);
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ TEST(HostPort, AConnectionThatDoesNotRegisterAsExpectedIsClosedAndTheExpectedOne
     test::TempFolder folder;
     asio::io_context io;
     Deck deck(parse_manifest(R"({"UUID":"com.vorn.streamdeck","CodePath":"p","Actions":[]})"),
-              DeckStore(folder / "deck.json"), deck_from_layout(R"({"rows":1,"columns":1})"),
-              PageConfig{});
+              DeckStore(folder / "deck.json"),
+              deck_from_layouts({{"xl", R"({"rows":1,"columns":1})"}}), PageConfig{});
     deck.plugin_starting("FEEDC0DE");
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     const unsigned short port = acceptor.local_endpoint().port();

@@ -12,11 +12,11 @@ export function freshFolder(prefix) {
 }
 
 export class Simulator {
-  // Starts vorn-deck on `dataDir` and waits for the address it prints.
-  static async start(dataDir) {
+  // Starts vorn-deck on `dataDir` with more `args`, and waits for the address it prints.
+  static async start(dataDir, args = []) {
     const executable = process.env.VORN_DECK;
     if (!executable) throw new Error('VORN_DECK names no vorn-deck executable');
-    const child = spawn(executable, ['--data', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(executable, ['--data', dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
     const simulator = new Simulator(child);
     simulator.url = await new Promise((resolve, reject) => {
       let out = '';
@@ -48,12 +48,13 @@ export class Simulator {
   }
 }
 
-// Opens the page (in a window of `viewport`, by default the screenshot's); resolves once every
-// key that draws its own image shows one. `refused` collects the page's requests that got an
-// error status.
-export async function openDeck(url, viewport) {
+// Opens the page (in a window of `viewport`, by default the screenshot's, at
+// `deviceScaleFactor`); resolves once every key that draws its own image shows one, or, with
+// `ready`, once that function, run in the page, says so. `refused` collects the page's requests
+// that got an error status.
+export async function openDeck(url, viewport, { deviceScaleFactor = 1, ready = null } = {}) {
   const profile = freshFolder('profile');
-  const context = await launchBrowser(profile, viewport);
+  const context = await launchBrowser(profile, viewport, deviceScaleFactor);
   const page = context.pages()[0] ?? await context.newPage();
   const errors = [];
   const refused = [];
@@ -62,7 +63,8 @@ export async function openDeck(url, viewport) {
     if (response.status() >= 400) refused.push(`${response.status()} ${response.url()}`);
   });
   await page.goto(url);
-  await waitUntilReady(page);
+  if (ready) await page.waitForFunction(ready, null, { timeout: 90_000, polling: 200 });
+  else await waitUntilReady(page);
   return {
     page,
     errors,
