@@ -577,7 +577,9 @@ TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskRunsAreMergedByItWhichGoesRoundAg
 
     HostEvent after = echo(R"({"c":2})");
     EXPECT_FALSE(reader.global().fold(after)) << "the task has ended: the next echo needs one";
+    held->hold_global_settings = 0ms;
     start(std::move(after));
+    EXPECT_EQ(clock->sleepers(), 0u);
     EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":50,"c":2})"));
 }
 
