@@ -1,0 +1,122 @@
+#include "faces/away_mark.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "codec/data_url.hpp"
+#include "raster/draw_image.hpp"
+#include "raster/outline_fill.hpp"
+
+namespace plugin::faces {
+
+namespace {
+
+// Sizes on a 144-pixel key.
+constexpr float reference_side = 144.0f;
+constexpr float disc_radius = 20.0f;
+constexpr float ring_outer = 13.0f;
+constexpr float ring_inner = 9.0f;
+constexpr float slash_half_width = 2.0f;
+constexpr float margin = 3.0f;
+constexpr raster::Argb disc_colour = 0xE0141414;
+constexpr raster::Argb mark_colour = 0xFFF2B233;
+constexpr int circle_points = 64;
+
+struct Point {
+    float x, y;
+};
+
+// Polygons in canvas pixels (y down), filled together under the non-zero rule: a contour is
+// wound one way to add to the shape and the other way to cut a hole in it.
+class Shape {
+public:
+    explicit Shape(int side) : side_(static_cast<float>(side)) {}
+
+    void circle(float cx, float cy, float r, bool hole) {
+        std::vector<Point> polygon;
+        for (int i = 0; i < circle_points; ++i) {
+            const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
+                            static_cast<float>(circle_points);
+            polygon.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+        contour(std::move(polygon), hole);
+    }
+
+    // A bar of half width `w` from (x0, y0) to (x1, y1).
+    void bar(Point from, Point to, float w) {
+        const float len = std::hypot(to.x - from.x, to.y - from.y);
+        const float nx = -(to.y - from.y) / len * w, ny = (to.x - from.x) / len * w;
+        contour({{from.x - nx, from.y - ny},
+                 {to.x - nx, to.y - ny},
+                 {to.x + nx, to.y + ny},
+                 {from.x + nx, from.y + ny}},
+                false);
+    }
+
+    void fill(FT_Library library, raster::RasterSurface& target, raster::Argb colour) {
+        FT_Outline outline{};
+        outline.n_points = static_cast<short>(points_.size());
+        outline.n_contours = static_cast<short>(ends_.size());
+        outline.points = points_.data();
+        outline.tags = tags_.data();
+        outline.contours = ends_.data();
+        outline.flags = FT_OUTLINE_NONE;
+        raster::fill_outline(library, target, outline, true, colour);
+    }
+
+private:
+    // Adds `polygon` wound positively (by its signed area), or negatively for a hole.
+    void contour(std::vector<Point> polygon, bool hole) {
+        float area = 0;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const Point& a = polygon[i];
+            const Point& b = polygon[(i + 1) % polygon.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
+        if ((area < 0) != hole) std::reverse(polygon.begin(), polygon.end());
+        for (const Point& p : polygon) {
+            points_.push_back(FT_Vector{static_cast<FT_Pos>(std::lround(p.x * 64.0f)),
+                                        static_cast<FT_Pos>(std::lround((side_ - p.y) * 64.0f))});
+            tags_.push_back(static_cast<char>(FT_CURVE_TAG_ON));
+        }
+        ends_.push_back(static_cast<short>(points_.size() - 1));
+    }
+
+    float side_;
+    std::vector<FT_Vector> points_;
+    std::vector<char> tags_;
+    std::vector<short> ends_;
+};
+
+}  // namespace
+
+void draw_away_mark(KeyCanvas& canvas) {
+    // A small canvas (a 96-pixel tile or strip picture, which the host shows at half) keeps
+    // the mark at a third of its side, so that it stays legible.
+    const float s = std::max(static_cast<float>(canvas.side) / reference_side, 0.8f);
+    const float r = disc_radius * s;
+    const float cx = margin * s + r, cy = margin * s + r;
+    FT_Library library = canvas.typeface.library();
+
+    raster::Paint disc;
+    disc.anti_alias = true;
+    disc.colour = disc_colour;
+    raster::draw_circle(canvas, library, cx, cy, r, disc);
+
+    Shape mark(canvas.side);
+    mark.circle(cx, cy, ring_outer * s, false);
+    mark.circle(cx, cy, ring_inner * s, true);
+    const float reach = ring_outer * s * std::numbers::sqrt2_v<float> / 2.0f;
+    mark.bar({cx - reach, cy - reach}, {cx + reach, cy + reach}, slash_half_width * s);
+    mark.fill(library, *canvas.surface, mark_colour);
+}
+
+std::optional<std::string> finish_face(DrawCaches& caches, KeyCanvas& canvas, bool away,
+                                       const codec::PngOptions& options) {
+    if (away) draw_away_mark(canvas);
+    return codec::to_data_url(caches.encoders, canvas.surface.get(), options);
+}
+
+}  // namespace plugin::faces
