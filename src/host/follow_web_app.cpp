@@ -16,7 +16,7 @@ boost::asio::awaitable<void> follow_web_app(HostLink link, const ActionRegistry&
     // The keys are first drawn away by their own events: only later turns draw them again.
     std::uint64_t drawn = presence.settle(clock.now()).turns;
     for (;;) {
-        co_await presence.changed();
+        if (!co_await presence.changed()) co_return;
         for (;;) {
             const auto step = presence.settle(clock.now());
             if (step.turns != drawn) {

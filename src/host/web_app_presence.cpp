@@ -51,8 +51,9 @@ WebAppPresence::Step WebAppPresence::settle(time_point now) {
     return Step{turns_, std::nullopt};
 }
 
-boost::asio::awaitable<void> WebAppPresence::changed() {
-    co_await wake_.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+boost::asio::awaitable<bool> WebAppPresence::changed() {
+    auto [ec] = co_await wake_.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    co_return !ec;
 }
 
 void WebAppPresence::wake() {

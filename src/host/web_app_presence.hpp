@@ -51,8 +51,9 @@ public:
 
     // For the follower: turns away when the grace has passed by `now`, and says where it stands.
     Step settle(time_point now);
-    // Completes when the presence may have changed since the last wait (at once when it has).
-    boost::asio::awaitable<void> changed();
+    // Completes when the presence may have changed since the last wait (at once when it has):
+    // true, or false when the wait was cancelled.
+    boost::asio::awaitable<bool> changed();
 
 private:
     // Marks a change for the follower. Caller holds mutex_.
