@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "codec/data_url.hpp"
@@ -27,6 +28,12 @@ constexpr int circle_points = 64;
 struct Point {
     float x, y;
 };
+
+// FreeType's outline members, whose integer types differ between its versions.
+using Tag = std::remove_pointer_t<decltype(FT_Outline::tags)>;
+using ContourEnd = std::remove_pointer_t<decltype(FT_Outline::contours)>;
+using Count = decltype(FT_Outline::n_points);
+using ContourCount = decltype(FT_Outline::n_contours);
 
 // Polygons in canvas pixels (y down), filled together under the non-zero rule: a contour is
 // wound one way to add to the shape and the other way to cut a hole in it.
@@ -57,8 +64,8 @@ public:
 
     void fill(FT_Library library, raster::RasterSurface& target, raster::Argb colour) {
         FT_Outline outline{};
-        outline.n_points = static_cast<short>(points_.size());
-        outline.n_contours = static_cast<short>(ends_.size());
+        outline.n_points = static_cast<Count>(points_.size());
+        outline.n_contours = static_cast<ContourCount>(ends_.size());
         outline.points = points_.data();
         outline.tags = tags_.data();
         outline.contours = ends_.data();
@@ -79,15 +86,15 @@ private:
         for (const Point& p : polygon) {
             points_.push_back(FT_Vector{static_cast<FT_Pos>(std::lround(p.x * 64.0f)),
                                         static_cast<FT_Pos>(std::lround((side_ - p.y) * 64.0f))});
-            tags_.push_back(static_cast<char>(FT_CURVE_TAG_ON));
+            tags_.push_back(static_cast<Tag>(FT_CURVE_TAG_ON));
         }
-        ends_.push_back(static_cast<short>(points_.size() - 1));
+        ends_.push_back(static_cast<ContourEnd>(points_.size() - 1));
     }
 
     float side_;
     std::vector<FT_Vector> points_;
-    std::vector<char> tags_;
-    std::vector<short> ends_;
+    std::vector<Tag> tags_;
+    std::vector<ContourEnd> ends_;
 };
 
 }  // namespace
