@@ -53,8 +53,10 @@ public:
 
     // A bar of half width `w` from (x0, y0) to (x1, y1).
     void bar(Point from, Point to, float w) {
-        const float len = std::hypot(to.x - from.x, to.y - from.y);
-        const float nx = -(to.y - from.y) / len * w, ny = (to.x - from.x) / len * w;
+        // Not std::hypot: its float version needs a newer C library than the plugin asks for.
+        const float dx = to.x - from.x, dy = to.y - from.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const float nx = -dy / len * w, ny = dx / len * w;
         contour({{from.x - nx, from.y - ny},
                  {to.x - nx, to.y - ny},
                  {to.x + nx, to.y + ny},
