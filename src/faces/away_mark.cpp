@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/data_url.hpp"
+#include "files/fatal.hpp"
 #include "raster/draw_image.hpp"
 #include "raster/outline_fill.hpp"
 
@@ -101,30 +102,34 @@ private:
 
 }  // namespace
 
-void draw_away_mark(KeyCanvas& canvas) {
-    // A small canvas (a 96-pixel tile or strip picture, which the host shows at half) keeps
-    // the mark at a third of its side, so that it stays legible.
-    const float s = std::max(static_cast<float>(canvas.side) / reference_side, 0.8f);
-    const float r = disc_radius * s;
-    const float cx = margin * s + r, cy = margin * s + r;
-    FT_Library library = canvas.typeface.library();
+float away_mark_scale(int side) {
+    return std::max(static_cast<float>(side) / reference_side, 0.8f);
+}
+
+raster::Image make_away_mark(FT_Library library, float scale) {
+    const float r = disc_radius * scale;
+    const float cx = margin * scale + r, cy = cx;
+    const int side = static_cast<int>(std::ceil(cx + r)) + 1;
+    raster::Canvas canvas{side, raster::make_surface(side, side), raster::Paint{}};
+    if (!canvas.surface) files::fatal("no surface!");
 
     raster::Paint disc;
     disc.anti_alias = true;
     disc.colour = disc_colour;
     raster::draw_circle(canvas, library, cx, cy, r, disc);
 
-    Shape mark(canvas.side);
-    mark.circle(cx, cy, ring_outer * s, false);
-    mark.circle(cx, cy, ring_inner * s, true);
-    const float reach = ring_outer * s * std::numbers::sqrt2_v<float> / 2.0f;
-    mark.bar({cx - reach, cy - reach}, {cx + reach, cy + reach}, slash_half_width * s);
+    Shape mark(side);
+    mark.circle(cx, cy, ring_outer * scale, false);
+    mark.circle(cx, cy, ring_inner * scale, true);
+    const float reach = ring_outer * scale * std::numbers::sqrt2_v<float> / 2.0f;
+    mark.bar({cx - reach, cy - reach}, {cx + reach, cy + reach}, slash_half_width * scale);
     mark.fill(library, *canvas.surface, mark_colour);
+    return raster::Image(std::move(canvas.surface));
 }
 
 std::optional<std::string> finish_face(DrawCaches& caches, KeyCanvas& canvas, bool away,
                                        const codec::PngOptions& options) {
-    if (away) draw_away_mark(canvas);
+    if (away) raster::blend_image_at(canvas, caches.shipped.away_mark(canvas.side), 0, 0);
     return codec::to_data_url(caches.encoders, canvas.surface.get(), options);
 }
 
