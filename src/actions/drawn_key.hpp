@@ -21,7 +21,7 @@ namespace plugin::actions {
 // the kind draws such keys), the host link (the global settings and the dials among its caches),
 // the caches the draw composes and fetches with, and whether the key is to show that its figures
 // are not live (a kind of the web app while no web app is: HostLink::web_app_live). A face
-// drawn from the web app's data then carries the away mark (faces::draw_away_mark); a key that
+// drawn from the web app's data then carries the away mark (faces::finish_face); a key that
 // shows its default image does not.
 struct DrawInput {
     const std::string& context;

@@ -18,7 +18,7 @@ struct ItemTile {
     bool exotic = false;
     bool at_hand = false;
     bool grey_mode = false;
-    // The away mark over it (draw_away_mark).
+    // The away mark over it (finish_face).
     bool away = false;
 
     // The PNG data URL of the tile; none when the icon bytes do not decode (so that the key
@@ -31,7 +31,7 @@ struct ItemTile {
 // The 96-pixel image of a loadout key: its icon alone.
 struct LoadoutTile {
     std::string_view icon;
-    // The away mark over it (draw_away_mark).
+    // The away mark over it (finish_face).
     bool away = false;
 
     // The PNG data URL of the tile; none when the icon bytes do not decode or the tile cannot
