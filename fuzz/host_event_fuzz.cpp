@@ -76,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(event->action == text_member(*obj, "action"));
     FUZZ_CHECK(event->context == text_member(*obj, "context"));
     FUZZ_CHECK(event->device == text_member(*obj, "device"));
+    // deviceDidConnect's "deviceInfo", when it is an object, is its payload.
+    if (const json::value* info = obj->if_contains("deviceInfo");
+        info && info->is_object() && name->get_string() == "deviceDidConnect") {
+        payload = info;
+    }
     // Compared as text: a number such as 0e999 reads as NaN, which equals nothing.
     FUZZ_CHECK(json::serialize(event->payload) ==
                (payload ? json::serialize(*payload) : std::string("null")));

@@ -11,9 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The plugin, the deck simulator and their libraries.
+# The plugin, the deck simulator and their libraries; Python makes the bundled profiles.
 packages=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache python3
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev libcairo2-dev libpixman-1-dev libfreetype-dev libharfbuzz-dev
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev libdeflate-dev zlib1g-dev

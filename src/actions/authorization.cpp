@@ -3,6 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "actions/deck_setup.hpp"
 #include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
@@ -13,6 +14,11 @@ boost::asio::awaitable<void> SharedAction::send_to_plugin(host::HostEvent event,
                                                           host::HostLink link) {
     const json::object* payload = event.payload.if_object();
     if (!payload) co_return;
+
+    if (payload->contains("setUpDeck")) {
+        set_up_deck(event, link);
+        co_return;
+    }
 
     // A page never writes the global settings itself: a whole document from it would wipe the
     // tokens the plugin wrote a moment before.

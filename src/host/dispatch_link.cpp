@@ -6,6 +6,7 @@ void DispatchLink::stamp_arrival(HostEvent& event) const {
     event.arrived = clock().now();
     event.sequence = settings().next_sequence();
     if (press_edge(event) != PressEdge::none) presses().record(event);
+    devices().record(event);
 }
 
 }  // namespace plugin::host

@@ -15,8 +15,9 @@ public:
     explicit DispatchLink(const HostLink& link) : HostLink(link) {}
 
     // Gives `event` the next sequence number and the clock's time; a press or release of a key or
-    // a dial is then decided and recorded by the press records (KeyPresses::record). Called by
-    // the reader, in arrival order.
+    // a dial is then decided and recorded by the press records (KeyPresses::record), and the
+    // devices and keys' devices follow what it tells (Devices::record). Called by the reader, in
+    // arrival order.
     void stamp_arrival(HostEvent& event) const;
     const async::Clock& clock() const { return link_clock(); }
 
@@ -28,6 +29,7 @@ public:
     WebAppPresence& presence() const { return presence_service(); }
     // Counts a change that every key's face must be drawn anew for (the host's wake from sleep).
     void data_changed() const { version_service().changed(); }
+    Devices& devices() const { return devices_service(); }
 };
 
 }  // namespace plugin::host

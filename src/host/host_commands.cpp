@@ -135,4 +135,15 @@ std::string send_to_property_inspector(std::string_view action, std::string_view
     return json::serialize(obj);
 }
 
+std::string switch_to_profile(std::string_view plugin_uuid, std::string_view device,
+                              std::string_view profile) {
+    json::object obj;
+    obj.reserve(4);
+    obj.emplace("event", "switchToProfile");
+    obj.emplace("context", plugin_uuid);
+    obj.emplace("device", device);
+    obj.emplace("payload", json::object{{"profile", profile}});
+    return json::serialize(obj);
+}
+
 }  // namespace plugin::host::commands

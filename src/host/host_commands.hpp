@@ -35,5 +35,8 @@ std::string set_trigger_description(std::string_view context, const TriggerDescr
 // A message for the settings page of `context`, a key of `action`.
 std::string send_to_property_inspector(std::string_view action, std::string_view context,
                                        const boost::json::value& payload);
+// Switches `device` to the plugin's bundled profile `profile` (its name in the manifest).
+std::string switch_to_profile(std::string_view plugin_uuid, std::string_view device,
+                              std::string_view profile);
 
 }  // namespace plugin::host::commands

@@ -187,6 +187,10 @@ std::optional<HostEvent> decode_event(std::string_view text) {
         if (!payload->is_object() && !payload->is_null()) return std::nullopt;
         event.payload = std::move(*payload);
     }
+    if (event.kind == EventKind::device_did_connect) {
+        json::value* info = obj->if_contains("deviceInfo");
+        if (info && info->is_object()) event.payload = std::move(*info);
+    }
     const json::object* payload = event.payload.if_object();
     if (payload) {
         const json::value* controller = payload->if_contains("controller");

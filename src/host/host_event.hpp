@@ -40,10 +40,11 @@ enum class EventKind {
 };
 
 // A decoded host message as handlers receive it. Members the host did not send are empty
-// (texts) or null (payload). `sequence` and `arrived` are stamped by the reader
-// (DispatchLink::stamp_arrival) when the frame arrives, and so are a keyUp's `double_press`,
-// `ends_long_press` and `down_sequence`: events are handled by concurrent tasks, so their order
-// and time, and what depends on them, are taken there.
+// (texts) or null (payload); deviceDidConnect's "deviceInfo" (an object) is its payload.
+// `sequence` and `arrived` are stamped by the reader (DispatchLink::stamp_arrival) when the frame
+// arrives, and so are a keyUp's `double_press`, `ends_long_press` and `down_sequence`: events are
+// handled by concurrent tasks, so their order and time, and what depends on them, are taken
+// there.
 struct HostEvent {
     EventKind kind{};
     std::string action;

@@ -35,6 +35,7 @@ struct HostLink::Services {
     GlobalSettings global{version};
     VisibleKeys keys;
     KeyPresses presses;
+    Devices devices;
 };
 
 HostLink::HostLink(std::string plugin_uuid, std::shared_ptr<CommandQueue> commands,
@@ -131,6 +132,17 @@ boost::asio::awaitable<void> HostLink::set_global_settings(json::object members)
     });
 }
 
+void HostLink::switch_to_profile(std::string_view device, std::string_view profile) const {
+    queue_command(*services_->commands,
+                  commands::switch_to_profile(services_->plugin_uuid, device, profile));
+}
+
+void HostLink::send_to_property_inspector(std::string_view action, std::string_view context,
+                                          const json::value& payload) const {
+    queue_command(*services_->commands,
+                  commands::send_to_property_inspector(action, context, payload));
+}
+
 const KeySettings& HostLink::settings() const {
     return services_->settings;
 }
@@ -153,6 +165,10 @@ const DialTexts& HostLink::dial_texts() const {
         if (s.dial_texts_source) s.dial_texts = s.dial_texts_source();
     });
     return s.dial_texts;
+}
+
+const Devices& HostLink::devices() const {
+    return services_->devices;
 }
 
 std::uint64_t HostLink::data_version() const {
@@ -201,6 +217,10 @@ WebAppPresence& HostLink::presence_service() const {
 
 DataVersion& HostLink::version_service() const {
     return services_->version;
+}
+
+Devices& HostLink::devices_service() const {
+    return services_->devices;
 }
 
 const async::Clock& HostLink::link_clock() const {

@@ -13,6 +13,7 @@
 
 #include "async/clock.hpp"
 #include "host/command_queue.hpp"
+#include "host/devices.hpp"
 #include "host/dial_texts.hpp"
 #include "host/dials.hpp"
 #include "host/global_settings.hpp"
@@ -68,12 +69,19 @@ public:
     // grow the document past global_settings_limit is refused with one line on standard error
     // and leaves the document as it was.
     boost::asio::awaitable<void> set_global_settings(boost::json::object members) const;
+    // Queues switchToProfile: `device` shows the plugin's bundled profile `profile`.
+    void switch_to_profile(std::string_view device, std::string_view profile) const;
+    // Queues a message for the settings page of `context`, a key of `action`, after the commands
+    // queued before it (it never takes the place of the link's state, CompanionStatus's).
+    void send_to_property_inspector(std::string_view action, std::string_view context,
+                                    const boost::json::value& payload) const;
 
-    // The settings of each key, the global settings, the keys on screen and the dials among
-    // them, and the dials' texts.
+    // The settings of each key, the global settings, the keys on screen and their devices, the
+    // dials among them, and the dials' texts.
     const KeySettings& settings() const;
     const GlobalSettings& global() const;
     const VisibleKeys& keys() const;
+    const Devices& devices() const;
     const Dials& dials() const;
     // Read from the source on the first call; the callers of the first wait for it.
     const DialTexts& dial_texts() const;
@@ -101,6 +109,7 @@ protected:
     Dials& dials_service() const;
     WebAppPresence& presence_service() const;
     DataVersion& version_service() const;
+    Devices& devices_service() const;
     const async::Clock& link_clock() const;
 
 private:

@@ -7,7 +7,7 @@ bool is_plugin_message(const boost::json::value& payload) {
     if (!object || object->contains("action")) return false;
     return object->contains("resetAll") ||
            (object->contains("authorization") && object->contains("code")) ||
-           object->contains("grayscale");
+           object->contains("grayscale") || object->contains("setUpDeck");
 }
 
 }  // namespace plugin::host

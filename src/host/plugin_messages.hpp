@@ -13,7 +13,8 @@ inline constexpr std::string_view shared_action = "shared";
 inline constexpr KindFacts shared_kind{.uuid = shared_action};
 
 // Whether a sendToPlugin payload is a plugin-wide message: an object without "action" that
-// holds "resetAll", "authorization" with "code" (pairing) or "grayscale" (grey mode). The pages
+// holds "resetAll", "authorization" with "code" (pairing), "grayscale" (grey mode) or
+// "setUpDeck" (the key's device switched to the bundled profile). The pages
 // send it under their key's own action, and hosts deliver a page's messages under its key's
 // action whatever it names; such a payload is handled by the "shared" action whichever of the
 // plugin's actions it came under, "shared" included.

@@ -6,6 +6,7 @@
 #include "async/clock.hpp"
 #include "files/fatal.hpp"
 #include "host/dial_texts.hpp"
+#include "host/dispatch_link.hpp"
 #include "host/host_commands.hpp"
 #include "main/host_connection.hpp"
 #include "platform/read_whole_file.hpp"
@@ -41,6 +42,8 @@ HostSide make_host_side(const HostArgs& args, asio::any_io_executor event_execut
     host::HostLink link(
         args.plugin_uuid, commands, clock, event_executor,
         [language = host_language(args.info)] { return read_dial_texts(language); });
+    // The devices connected at start; the host tells of later ones with deviceDidConnect.
+    host::DispatchLink(link).devices().take_info(args.info);
     host::WebAppLink web_app(std::move(event_executor), commands, std::move(clock));
     return HostSide{std::move(commands), std::move(link), std::move(web_app)};
 }

@@ -18,9 +18,10 @@ namespace plugin::app {
 
 // The plugin's side of the host connection: the command queue, with the registration and the
 // request for the stored global settings queued first, before any task can queue a command; the
-// link that the actions and the companion server write through; and the link to the web app,
-// whose settings pages' messages go to the same queue. The process holds it until it ends: tasks
-// abandoned at the end may still wait on the links.
+// link that the actions and the companion server write through, which knows the devices of the
+// registration info; and the link to the web app, whose settings pages' messages go to the same
+// queue. The process holds it until it ends: tasks abandoned at the end may still wait on the
+// links.
 struct HostSide {
     std::shared_ptr<host::CommandQueue> commands;
     host::HostLink link;

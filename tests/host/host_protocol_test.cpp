@@ -44,7 +44,10 @@ TEST(HostEvent, DecodesEveryEventOfTheProtocolAndTheMembersHandlersRelyOn) {
         EXPECT_EQ(event->action, text_of(frame, "action"));
         EXPECT_EQ(event->context, text_of(frame, "context"));
         EXPECT_EQ(event->device, text_of(frame, "device"));
-        const json::value* payload = frame.if_contains("payload");
+        // deviceDidConnect describes its device in "deviceInfo", which handlers find as the
+        // payload.
+        const json::value* payload =
+            frame.if_contains(name == "deviceDidConnect" ? "deviceInfo" : "payload");
         EXPECT_EQ(event->payload, payload ? *payload : json::value());
         const json::object* members = payload ? payload->if_object() : nullptr;
         if (members && members->contains("settings")) {

@@ -61,6 +61,24 @@ describe("package", () => {
     assert.doesNotMatch(report, /warning|error/i);
   });
 
+  test("the CLI checks the bundled profiles the manifest lists: a missing one fails", () => {
+    // The folder validated above lists every profile, and each file is there.
+    assert.ok(manifest.Profiles.length >= 6);
+    for (const { Name } of manifest.Profiles) {
+      assert.ok(fs.existsSync(path.join(folder, `${Name}.streamDeckProfile`)), Name);
+    }
+    const copy = path.join(scratch, "profiles", `${NAME}.sdPlugin`);
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    assert.equal(run("cp", ["-a", folder, copy]).status, 0);
+    const gone = manifest.Profiles.at(-1).Name;
+    fs.rmSync(path.join(copy, `${gone}.streamDeckProfile`));
+    const cli = path.join(repo, "node_modules/.bin/streamdeck");
+    const result = run(process.execPath, [cli, "validate", "--no-update-check", copy]);
+    const report = result.stdout + result.stderr;
+    assert.notEqual(result.status, 0, report);
+    assert.match(report, new RegExp(`Name file not found, '${gone}'`));
+  });
+
   test("a manifest with a support address still validates", () => {
     // The build's SupportURL is optional: a folder whose manifest has one passes too.
     const copy = path.join(scratch, "support", `${NAME}.sdPlugin`);

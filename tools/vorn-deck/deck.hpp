@@ -95,6 +95,12 @@ private:
         std::string model;
         std::string replaced_by;
     };
+    // The keys and dials a device had before its bundled profile was loaded.
+    struct KeptDeck {
+        int rows = 0;
+        int columns = 0;
+        std::vector<KeyRecord> keys;
+    };
     struct Inspector {
         std::string uuid;
         std::string context;
@@ -151,6 +157,17 @@ private:
     void change_model(std::string_view model);
     void connect_device();
     void disconnect_device();
+    // The bundled profile of the device shown, from the plugin folder: its keys and dials take
+    // the place of the device's own, which `undo_bundled_deck` puts back. Asked by a page, or by
+    // the plugin's switchToProfile (`command`), as the host switches to one of its profiles.
+    void load_bundled_deck(const std::shared_ptr<Outbox>& page);
+    void switch_to_profile(const boost::json::object& command);
+    void undo_bundled_deck(const std::shared_ptr<Outbox>& page);
+    // Shows `keys` on the device shown, of `rows` and `columns`: the keys and dials there go
+    // (willDisappear; their device goes too when its size changes) and these come.
+    void replace_keys(int rows, int columns, std::vector<KeyRecord> keys);
+    // The news of a deck replaced or put back, with the note's text.
+    void bundled_deck_news(std::string text, bool undo);
     // The plugin's commands for a dial: its layout, items, trigger descriptions, title and
     // image, and marks.
     void handle_dial_command(std::string_view event, KeyRecord& dial,
@@ -196,7 +213,8 @@ private:
     std::set<std::string, std::less<>> told_layouts_;
     std::map<std::shared_ptr<Outbox>, std::set<std::string>> pages_;  // page -> keys held down
     std::deque<boost::json::object> recent_log_;
-    std::deque<RemovedKey> removed_;  // oldest first
+    std::deque<RemovedKey> removed_;                               // oldest first
+    std::map<std::string, KeptDeck, std::less<>> before_profile_;  // by model
     boost::json::object status_{{"status", "starting"}};
     std::function<void()> restart_;
     bool stopping_ = false;

@@ -74,6 +74,10 @@ void Deck::handle_page_command(const std::shared_ptr<Outbox>& page, const json::
         change_language(text_at(command, "language"));
     } else if (type == "model") {
         change_model(text_at(command, "model"));
+    } else if (type == "loadBundledDeck") {
+        load_bundled_deck(page);
+    } else if (type == "undoBundledDeck") {
+        undo_bundled_deck(page);
     }
 }
 

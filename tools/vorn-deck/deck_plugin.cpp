@@ -88,6 +88,10 @@ void Deck::handle_plugin_command(const json::object& command) {
         if (payload) open_url(text_at(*payload, "url"), "plugin");
         return;
     }
+    if (event == "switchToProfile") {
+        switch_to_profile(command);
+        return;
+    }
     if (event == "logMessage") {
         if (payload) log("logMessage", text_at(*payload, "message"));
         return;

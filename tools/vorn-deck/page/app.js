@@ -1,5 +1,6 @@
 // The simulator's page: the deck, the palette, the inspector panel, the demo web app and the
 // log, all fed by the simulator over one WebSocket.
+import { BundledDeck } from './bundled-deck.js';
 import { DeckView } from './deck-view.js';
 import { DemoApp } from './demo-app.js';
 import { DialsView } from './dial-view.js';
@@ -140,6 +141,8 @@ function showDevice(message) {
   if (inspector.context) inspector.closed(inspector.context);
 }
 
+const bundled = new BundledDeck($('load-bundled-deck'), { send, note, showDevice });
+
 function toast(html) {
   const box = document.createElement('div');
   box.className = 'toast';
@@ -211,6 +214,7 @@ function received(message) {
       note.hide();
       showDevice(message);
       break;
+    case 'bundledDeck': bundled.shown(message); break;
     case 'key': if (isDial(message.key)) dials.update(message.key); else deck.update(message.key); break;
     case 'removed': removed(message); break;
     case 'restored': {
