@@ -11,6 +11,7 @@
 #include "codec/data_url.hpp"
 #include "codec/image_decode.hpp"
 #include "codec/png_encode.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/draw_caches.hpp"
 #include "faces/item_tile.hpp"
 #include "faces/key_canvas.hpp"
@@ -45,6 +46,21 @@ void BM_DisplayKey(benchmark::State& state) {
     state.counters["url_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_DisplayKey);
+
+// The same key while no web app is live: the away mark drawn over it before the encode.
+void BM_DisplayKeyAway(benchmark::State& state) {
+    std::size_t size = 0;
+    for (auto _ : state) {
+        faces::KeyCanvas canvas = faces::new_canvas_from_file(drawing, "./images/vault/Vault.png");
+        const text::TextLine line = text::make_text("1,234,567", canvas.typeface, 28);
+        text::draw_text(canvas, line, faces::center_x(line.width), 124, canvas.paint);
+        const auto url = faces::finish_face(drawing, canvas, true);
+        size = url->size();
+        benchmark::DoNotOptimize(url);
+    }
+    state.counters["url_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_DisplayKeyAway);
 
 // A greyed item with overlay and element badge: every step of the composition.
 void BM_ItemTile(benchmark::State& state) {

@@ -277,12 +277,12 @@ bool take_images(FakeHost& host, std::size_t n) {
 }
 
 // The plugin executable of a build run as the host runs it: in its plugin folder, with the host
-// arguments and a free companion port; killed when destroyed.
-std::unique_ptr<Process> start_plugin(const std::filesystem::path& exe, unsigned short port) {
+// arguments and the companion port `companion` (a free one by default); killed when destroyed.
+std::unique_ptr<Process> start_plugin(const std::filesystem::path& exe, unsigned short port,
+                                      unsigned short companion = plugin::test::free_port()) {
     return std::make_unique<Process>(
         exe, PluginProcess::host_args(port),
-        plugin::test::Environment{
-            {"VORN_COMPANION_PORT", std::to_string(plugin::test::free_port())}},
+        plugin::test::Environment{{"VORN_COMPANION_PORT", std::to_string(companion)}},
         exe.parent_path());
 }
 
@@ -387,9 +387,12 @@ bool draw_deck(FakeHost& host) {
     return true;
 }
 
-// One build's plugin showing the deck to a fake host of its own.
+// One build's plugin showing the deck to a fake host of its own, with a web app connected: the
+// rounds stand for the updates a web app pushes, so the keys show live figures.
 struct Deck {
     FakeHost host;
+    const unsigned short companion_port = plugin::test::free_port();
+    std::unique_ptr<plugin::test::FakeWebApp> web_app;
     std::unique_ptr<Process> plugin;
     std::vector<double> redraw_ms;
     CpuTime cpu_before;
@@ -397,9 +400,18 @@ struct Deck {
 
 // Starts the plugin and draws its deck.
 bool open_deck(const std::filesystem::path& exe, const Options& options, Deck& deck, Figures& f) {
-    deck.plugin = start_plugin(exe, deck.host.port());
+    deck.plugin = start_plugin(exe, deck.host.port(), deck.companion_port);
     deck.host.next_frame();
     if (!draw_deck(deck.host)) return false;
+    // The keys are drawn again, live, once the web app's connection is registered.
+    deck.web_app = std::make_unique<plugin::test::FakeWebApp>(deck.companion_port);
+    if (!deck.web_app->connect() || !take_images(deck.host, deck_keys)) {
+        std::cerr << "the deck was not drawn live\n";
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (deck.host.next_frame(std::chrono::milliseconds(50))) {
+    }
     f.rss_drawn_kb = status_field_kb(deck.plugin->pid(), "VmRSS");
     if (options.smaps) f.smaps_drawn = smaps_breakdown(deck.plugin->pid());
     deck.cpu_before = cpu_time(deck.plugin->pid());

@@ -54,7 +54,10 @@ asio::awaitable<void> DrawnKey::did_receive_settings(host::HostEvent event, host
 }
 
 asio::awaitable<void> DrawnKey::did_receive_global_settings(host::HostEvent, host::HostLink host) {
-    if (!facts().draws.global_settings) co_return;
+    if (facts().draws.global_settings) co_await redraw_keys(std::move(host));
+}
+
+asio::awaitable<void> DrawnKey::redraw_keys(host::HostLink host) {
     bool start = false;
     for (const auto& context : co_await host.keys().contexts(uuid())) {
         if (request(context, host)) start = true;
@@ -104,7 +107,8 @@ asio::awaitable<void> DrawnKey::draw(async::KeyDraws::Ticket ticket, const host:
     const auto settings = host.settings().value(context);
     if (!settings && !facts().draws.uncached_keys) co_return;
     const boost::json::value none;
-    auto draw = begin_(DrawInput{context, settings ? *settings : none, host, caches_});
+    const bool away = facts().uses_web_app && !host.web_app_live();
+    auto draw = begin_(DrawInput{context, settings ? *settings : none, host, caches_, away});
     if (!draw || !ticket.current()) co_return;
     if (!co_await draw->fetch(Fetch::at_hand)) {
         const auto executor = co_await asio::this_coro::executor;

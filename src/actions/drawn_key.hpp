@@ -18,13 +18,17 @@
 namespace plugin::actions {
 
 // What a draw of one key begins from: the key, its cached settings (null when it has none and
-// the kind draws such keys), the host link (the global settings and the dials among its caches)
-// and the caches the draw composes and fetches with.
+// the kind draws such keys), the host link (the global settings and the dials among its caches),
+// the caches the draw composes and fetches with, and whether the key is to show that its figures
+// are not live (a kind of the web app while no web app is: HostLink::web_app_live). A face
+// drawn from the web app's data then carries the away mark (faces::finish_face); a key that
+// shows its default image does not.
 struct DrawInput {
     const std::string& context;
     const boost::json::value& settings;
     const host::HostLink& host;
     KeyCaches& caches;
+    bool away = false;
 
     // Whether the key is a dial, whose draw composes what its strip shows (KeyFace::strip) from
     // the same data.
@@ -76,6 +80,8 @@ public:
     // Writes the settings the turn gives (set_settings, from the key's cached settings: turns
     // that come at once each step on from the one before) and draws the key from them at once.
     boost::asio::awaitable<void> dial_rotate(host::HostEvent event, host::HostLink host) final;
+    // Asks for a draw of every visible key of the kind.
+    boost::asio::awaitable<void> redraw_keys(host::HostLink host) final;
 
 private:
     // Asks for a draw of `context` from the data as it is now. True when the kind's drawer does

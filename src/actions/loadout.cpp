@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "actions/fetched_icon.hpp"
+#include "actions/send_request.hpp"
 #include "faces/item_tile.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
@@ -26,18 +27,22 @@ constexpr const char* default_picture = "./images/keys/loadout@2x.png";
 // The loadout's icon tile, fetched first, and its title; on a dial, its tile and name.
 class LoadoutDraw final : public KeyDraw {
 public:
-    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches, bool dial)
+    LoadoutDraw(LoadoutSettings settings, KeyCaches& caches, bool dial, bool away)
         : settings_(std::move(settings)),
           caches_(caches),
           icon_(caches.icons.url(settings_.icon)),
-          dial_(dial) {}
+          dial_(dial),
+          away_(away) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         std::optional<std::string> tile;
-        if (icon_.bytes()) tile = faces::LoadoutTile{*icon_.view()}.compose(caches_.drawing);
+        if (icon_.bytes()) {
+            tile =
+                faces::LoadoutTile{.icon = *icon_.view(), .away = away_}.compose(caches_.drawing);
+        }
         if (dial_) {
             // The host draws the strip's text: the name goes as it is, on one line.
             return strip_face(picked_strip(caches_.drawing, std::move(tile), default_picture,
@@ -53,6 +58,7 @@ private:
     KeyCaches& caches_;
     FetchedIcon icon_;
     bool dial_;
+    bool away_;
 };
 
 }  // namespace
@@ -91,7 +97,10 @@ boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, ho
     arguments.emplace("loadout", *settings->loadout);
     arguments.emplace("character",
                       vault ? json::value("vault") : parse::or_null(settings->character));
-    web_app.send(vorn::build_request("loadout", json::serialize(arguments)));
+    if (!send_request(link, web_app, vorn::build_request("loadout", json::serialize(arguments)))) {
+        link.show_alert(event.context);
+        co_return;
+    }
     link.show_ok(event.context);
 }
 
@@ -105,7 +114,7 @@ std::unique_ptr<KeyDraw> begin_loadout_draw(const DrawInput& in) {
                 strip_face(picked_strip(caches, std::nullopt, default_picture, "")));
         });
     }
-    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches, dial);
+    return std::make_unique<LoadoutDraw>(std::move(*read), in.caches, dial, in.away);
 }
 
 boost::asio::awaitable<void> LoadoutAction::act(host::HostEvent event, bool hold,

@@ -34,7 +34,7 @@ std::string loadout_title(std::string_view label);
 
 // Queues "loadout" for the event's loadout to `web_app` with "character" "vault" when `vault` is
 // set, else the stored character (null when unset), and shows OK; settings without "loadout" (or
-// that do not fit) show the alert and send nothing.
+// that do not fit), or no web-app connection open to receive it, show the alert and send nothing.
 boost::asio::awaitable<void> apply_loadout(host::HostEvent event, bool vault, host::HostLink link,
                                            const host::WebAppLink& web_app);
 

@@ -1,7 +1,8 @@
 #include "actions/max_power.hpp"
 
 #include "actions/dial_turn.hpp"
-#include "codec/data_url.hpp"
+#include "actions/send_request.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/key_canvas.hpp"
 #include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
@@ -81,7 +82,7 @@ constexpr float centred = -1;
 }  // namespace
 
 std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
-                                       PowerType view) {
+                                       PowerType view, bool away) {
     if (lacks_text(power, view)) return std::nullopt;
     auto canvas = faces::new_canvas_from_file(caches, background(view));
     switch (view) {
@@ -101,13 +102,13 @@ std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower
             draw_line(canvas, std::to_string(power.artifact), 26, 50, 80);
             break;
     }
-    return codec::to_data_url(caches.encoders, canvas.surface.get());
+    return faces::finish_face(caches, canvas, away);
 }
 
 std::optional<StripFace> power_strip(faces::DrawCaches& caches, const MaxPower& power,
-                                     PowerType view) {
+                                     PowerType view, bool away) {
     if (lacks_text(power, view)) return std::nullopt;
-    auto icon = faces::strip_icon(caches, background(view));
+    auto icon = faces::strip_icon(caches, background(view), away);
     switch (view) {
         case PowerType::total:
             return figure_strip(std::move(icon), power.total, "");
@@ -130,9 +131,10 @@ std::unique_ptr<KeyDraw> begin_power_draw(const DrawInput& in) {
     if (!power) return nullptr;
     const auto view = read->power_type ? power_type(*read->power_type) : PowerType::all;
     if (!view) return nullptr;
-    return draw_with([&caches = in.caches.drawing, power = *power, view = *view, dial = in.dial()] {
-        if (!dial) return image_face(power_image(caches, power, view));
-        auto strip = power_strip(caches, power, view);
+    return draw_with([&caches = in.caches.drawing, power = *power, view = *view, dial = in.dial(),
+                      away = in.away] {
+        if (!dial) return image_face(power_image(caches, power, view, away));
+        auto strip = power_strip(caches, power, view, away);
         if (!strip) return std::optional<KeyFace>();
         return std::optional<KeyFace>(strip_face(std::move(*strip)));
     });
@@ -143,7 +145,10 @@ std::optional<json::value> turn_power(const json::value& settings, std::int32_t 
 }
 
 boost::asio::awaitable<void> PowerAction::key_down(host::HostEvent event, host::HostLink host) {
-    web_app_.send(vorn::build_request("maxPower"));
+    if (!send_request(host, web_app_, vorn::build_request("maxPower"))) {
+        host.show_alert(event.context);
+        co_return;
+    }
     host.show_ok(event.context);
     co_return;
 }

@@ -42,16 +42,16 @@ boost::system::result<PowerSettings> tag_invoke(boost::json::try_value_to_tag<Po
 // The view named by a "powerType" value ("all", "total", "base", "artifact").
 std::optional<PowerType> power_type(std::string_view name);
 
-// The key image of `view` over `power`; none when a power text the view draws is empty or the
-// image cannot be encoded.
+// The key image of `view` over `power`, with the away mark when `away`; none when a power text
+// the view draws is empty or the image cannot be encoded.
 std::optional<std::string> power_image(faces::DrawCaches& caches, const MaxPower& power,
-                                       PowerType view);
+                                       PowerType view, bool away);
 
 // The strip of a power dial: the view's picture (its key background) and figure; "all" shows the
 // total with the base and the artifact bonus under it ("1800 +10"). None when a power text the
-// view shows is empty, as on a key.
+// view shows is empty, as on a key. The picture has the away mark when `away`.
 std::optional<StripFace> power_strip(faces::DrawCaches& caches, const MaxPower& power,
-                                     PowerType view);
+                                     PowerType view, bool away);
 
 // A power key's draw: the view that the settings' "powerType" names (none: "all"), from the
 // global "maxPower" entry, on the key or on its dial's strip; nothing without usable data, for
@@ -69,8 +69,8 @@ public:
     // The requests go to `web_app`.
     PowerAction(const host::KindFacts& facts, KeyCaches& caches, host::WebAppLink web_app)
         : DrawnKey(facts, caches, begin_power_draw, turn_power), web_app_(std::move(web_app)) {}
-    // Queues "maxPower" and shows OK, whatever the settings and data; a dial's push and touch
-    // do the same.
+    // Queues "maxPower" and shows OK, whatever the settings and data, or shows the alert and
+    // sends nothing while no web-app connection is open; a dial's push and touch do the same.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:

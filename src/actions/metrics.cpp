@@ -3,8 +3,8 @@
 #include "actions/dial_turn.hpp"
 #include "actions/fetched_icon.hpp"
 #include "actions/group_thousands.hpp"
-#include "codec/data_url.hpp"
 #include "codec/image_decode.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/key_canvas.hpp"
 #include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
@@ -122,16 +122,18 @@ namespace {
 // The battle pass over its artifact icon, which is fetched first; on a dial, beside it.
 class BattlePassDraw final : public KeyDraw {
 public:
-    BattlePassDraw(std::string url, std::int32_t figure, KeyCaches& caches, bool dial)
-        : caches_(caches), icon_(std::move(url)), figure_(figure), dial_(dial) {}
+    BattlePassDraw(std::string url, std::int32_t figure, KeyCaches& caches, bool dial, bool away)
+        : caches_(caches), icon_(std::move(url)), figure_(figure), dial_(dial), away_(away) {}
 
     boost::asio::awaitable<bool> fetch(Fetch from) override {
         co_return co_await fetch_icon(caches_.icons, from, icon_);
     }
     std::optional<KeyFace> compose() override {
         if (!icon_.bytes()) return std::nullopt;
-        if (!dial_) return image_face(battle_pass_image(caches_.drawing, *icon_.view(), figure_));
-        auto picture = battle_pass_strip_icon(caches_.drawing, *icon_.view());
+        if (!dial_) {
+            return image_face(battle_pass_image(caches_.drawing, *icon_.view(), figure_, away_));
+        }
+        auto picture = battle_pass_strip_icon(caches_.drawing, *icon_.view(), away_);
         if (!picture) return std::nullopt;
         return strip_face(figure_strip(std::move(picture), group_thousands(figure_), ""));
     }
@@ -141,6 +143,7 @@ private:
     FetchedIcon icon_;
     std::int32_t figure_;
     bool dial_;
+    bool away_;
 };
 
 // The battle pass's background of `side` pixels: the artifact icon under the shipped shadow,
@@ -163,26 +166,26 @@ std::optional<faces::KeyCanvas> battle_pass_canvas(faces::DrawCaches& caches, st
 }  // namespace
 
 std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
-                                        std::int32_t figure) {
+                                        std::int32_t figure, bool away) {
     auto canvas = faces::new_canvas(caches, background(which), std::nullopt, 144);
     draw_figure(canvas, figure);
-    return codec::to_data_url(caches.encoders, canvas.surface.get());
+    return faces::finish_face(caches, canvas, away);
 }
 
 std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
-                                             std::int32_t figure) {
+                                             std::int32_t figure, bool away) {
     // An icon that does not decode would leave the key without background: keep the old image.
     auto canvas = battle_pass_canvas(caches, icon, 144);
     if (!canvas) return std::nullopt;
     draw_figure(*canvas, figure);
-    return codec::to_data_url(caches.encoders, canvas->surface.get());
+    return faces::finish_face(caches, *canvas, away);
 }
 
-std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches,
-                                                  std::string_view icon) {
+std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches, std::string_view icon,
+                                                  bool away) {
     auto canvas = battle_pass_canvas(caches, icon, faces::strip_icon_side);
     if (!canvas) return std::nullopt;
-    return codec::to_data_url(caches.encoders, canvas->surface.get());
+    return faces::finish_face(caches, *canvas, away);
 }
 
 std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
@@ -194,15 +197,16 @@ std::unique_ptr<KeyDraw> begin_metrics_draw(const DrawInput& in) {
     if (!which) return nullptr;
     const auto figure = metric_value(*metrics, *which);
     if (*which != Metric::battle_pass) {
-        return draw_with([&caches = in.caches.drawing, which = *which, figure, dial = in.dial()] {
-            if (!dial) return image_face(metric_image(caches, which, figure));
+        return draw_with([&caches = in.caches.drawing, which = *which, figure, dial = in.dial(),
+                          away = in.away] {
+            if (!dial) return image_face(metric_image(caches, which, figure, away));
             return std::optional<KeyFace>(strip_face(figure_strip(
-                faces::strip_icon(caches, background(which)), group_thousands(figure), "")));
+                faces::strip_icon(caches, background(which), away), group_thousands(figure), "")));
         });
     }
     auto url = in.caches.icons.url(metrics->artifact_icon);
     if (!url) return nullptr;
-    return std::make_unique<BattlePassDraw>(std::move(*url), figure, in.caches, in.dial());
+    return std::make_unique<BattlePassDraw>(std::move(*url), figure, in.caches, in.dial(), in.away);
 }
 
 std::optional<json::value> turn_metrics(const json::value& settings, std::int32_t ticks) {

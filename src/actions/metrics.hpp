@@ -63,17 +63,19 @@ std::optional<Metric> metric(std::string_view name);
 std::int32_t metric_value(const Metrics& metrics, Metric which);
 
 // The key image of a metric that draws on a file of its own (every one but the battle pass):
-// `figure` on the metric's background; none when it cannot be encoded.
+// `figure` on the metric's background; none when it cannot be encoded. Each image and picture
+// here has the away mark when `away`.
 std::optional<std::string> metric_image(faces::DrawCaches& caches, Metric which,
-                                        std::int32_t figure);
+                                        std::int32_t figure, bool away);
 // The battle-pass key image: `figure` over the artifact icon `icon` (its bytes) and the shipped
 // shadow; none when the icon does not decode or the image cannot be encoded.
 std::optional<std::string> battle_pass_image(faces::DrawCaches& caches, std::string_view icon,
-                                             std::int32_t figure);
+                                             std::int32_t figure, bool away);
 
 // The picture of the battle pass on a dial's strip: the artifact icon `icon` (its bytes) under
 // the shipped shadow; none when the icon does not decode or the picture cannot be encoded.
-std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches, std::string_view icon);
+std::optional<std::string> battle_pass_strip_icon(faces::DrawCaches& caches, std::string_view icon,
+                                                  bool away);
 
 // A metrics key's draw: the figure that the settings' "metric" names (none: "vanguard"; a key
 // without cached settings shows it too) from the global "metrics" entry, on the key or on its

@@ -21,7 +21,8 @@ std::optional<std::string_view> page_action(const json::value& payload) {
 
 StripFace picked_strip(faces::DrawCaches& caches, std::optional<std::string> tile,
                        const std::string& fallback, std::string name) {
-    if (!tile) tile = faces::strip_icon(caches, fallback);
+    // The kind's own picture shows no data of the web app: never marked.
+    if (!tile) tile = faces::strip_icon(caches, fallback, false);
     StripFace strip;
     if (tile) strip.items.emplace("icon", std::move(*tile));
     // A name from the web app is cut to what a key shows, so a huge one is not sent again and

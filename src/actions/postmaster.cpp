@@ -8,7 +8,8 @@
 
 #include "actions/dial_turn.hpp"
 #include "actions/kinds.hpp"
-#include "codec/data_url.hpp"
+#include "actions/send_request.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/key_canvas.hpp"
 #include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
@@ -95,11 +96,12 @@ std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings
     return face;
 }
 
-std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face) {
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face,
+                                            bool away) {
     auto canvas = faces::new_canvas(caches, face.background, std::nullopt, 144);
     const auto line = text::make_text(face.text, canvas.typeface, 28);
     text::draw_text(canvas, line, faces::center_x(line.width), face.baseline, canvas.paint);
-    return codec::to_data_url(caches.encoders, canvas.surface.get());
+    return faces::finish_face(caches, canvas, away);
 }
 
 bool collects(const PostmasterSettings& settings) {
@@ -108,9 +110,9 @@ bool collects(const PostmasterSettings& settings) {
 }
 
 StripFace postmaster_strip(faces::DrawCaches& caches, const PostmasterFace& face,
-                           const Postmaster& data) {
+                           const Postmaster& data, bool away) {
     StripFace strip;
-    if (auto icon = faces::strip_icon(caches, face.background)) {
+    if (auto icon = faces::strip_icon(caches, face.background, away)) {
         strip.items.emplace("icon", std::move(*icon));
     }
     strip.items.emplace("value", face.text);
@@ -136,8 +138,8 @@ std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
         auto face = data ? postmaster_face(*read, *data) : std::nullopt;
         if (!face && !trigger) return nullptr;
         return draw_with([&caches = in.caches.drawing, face = std::move(face), data,
-                          trigger = std::move(trigger)] {
-            StripFace strip = face ? postmaster_strip(caches, *face, *data) : StripFace{};
+                          trigger = std::move(trigger), away = in.away] {
+            StripFace strip = face ? postmaster_strip(caches, *face, *data, away) : StripFace{};
             strip.trigger = trigger;
             return std::optional<KeyFace>(strip_face(std::move(strip)));
         });
@@ -145,8 +147,8 @@ std::unique_ptr<KeyDraw> begin_postmaster_draw(const DrawInput& in) {
     if (!data) return nullptr;
     auto face = postmaster_face(*read, *data);
     if (!face) return nullptr;
-    return draw_with([&caches = in.caches.drawing, face = std::move(*face)] {
-        return image_face(postmaster_image(caches, face));
+    return draw_with([&caches = in.caches.drawing, face = std::move(*face), away = in.away] {
+        return image_face(postmaster_image(caches, face, away));
     });
 }
 
@@ -176,8 +178,11 @@ boost::asio::awaitable<void> PostmasterAction::key_down(host::HostEvent event,
                                                         host::HostLink host) {
     const auto settings = parse::read_record<PostmasterSettings>(event.settings());
     if (settings && collects(*settings)) {
-        web_app_.send(vorn::build_request("collectPostmaster"));
-        host.show_ok(event.context);
+        if (send_request(host, web_app_, vorn::build_request("collectPostmaster"))) {
+            host.show_ok(event.context);
+        } else {
+            host.show_alert(event.context);
+        }
     }
     co_return;
 }

@@ -61,17 +61,19 @@ struct PostmasterFace {
 std::optional<PostmasterFace> postmaster_face(const PostmasterSettings& settings,
                                               const Postmaster& data);
 
-// The key image of `face`; none when it cannot be encoded.
-std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face);
+// The key image of `face`, with the away mark when `away`; none when it cannot be encoded.
+std::optional<std::string> postmaster_image(faces::DrawCaches& caches, const PostmasterFace& face,
+                                            bool away);
 
 // Whether a press of a key with `settings` collects the postmaster: "collectPostmaster" true on a
 // key that shows the postmaster itself ("postmasterItem" present and empty).
 bool collects(const PostmasterSettings& settings);
 
 // The strip of a postmaster dial: the face's picture and text, and how full the postmaster is
-// ("full", a bar of 0 to 21 items: the total held to that range).
+// ("full", a bar of 0 to 21 items: the total held to that range); the picture marked when
+// `away`.
 StripFace postmaster_strip(faces::DrawCaches& caches, const PostmasterFace& face,
-                           const Postmaster& data);
+                           const Postmaster& data, bool away);
 
 // What a postmaster dial's turn, push and touches do: the kind's texts (`texts`), the push and
 // the touch doing nothing unless the key collects. None when the texts hold none for the kind.
@@ -98,7 +100,8 @@ public:
         : DrawnKey(facts, caches, begin_postmaster_draw, turn_postmaster),
           web_app_(std::move(web_app)) {}
     // Queues "collectPostmaster" and shows OK when the event's settings ask for collection
-    // (collects); a dial's push and touch do the same.
+    // (collects), or the alert while no web-app connection is open to receive it; a dial's push
+    // and touch do the same.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink host) override;
 
 private:

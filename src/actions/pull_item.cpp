@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/fetched_icon.hpp"
+#include "actions/send_request.hpp"
 #include "faces/item_tile.hpp"
 #include "parse/json_fields.hpp"
 #include "shared/plugin_state.hpp"
@@ -29,10 +30,11 @@ constexpr const char* default_picture = "./images/keys/pull-item@2x.png";
 class ItemDraw final : public KeyDraw {
 public:
     ItemDraw(shared::PullItemSettings settings, bool grey_mode, KeyCaches& caches,
-             shared::EquippedItems& equipped, bool dial)
+             shared::EquippedItems& equipped, bool dial, bool away)
         : settings_(std::move(settings)),
           grey_mode_(grey_mode),
           dial_(dial),
+          away_(away),
           caches_(caches),
           equipped_(equipped),
           icon_(caches.icons.url(settings_.icon)),
@@ -68,6 +70,7 @@ public:
             .exotic = settings_.is_exotic.value_or(false),
             .at_hand = at_hand_,
             .grey_mode = grey_mode_,
+            .away = away_,
         };
         if (!dial_) return KeyFace{.image = tile.compose(caches_.drawing)};
         // The tile's 96 pixels are the strip's picture as they are.
@@ -85,6 +88,7 @@ private:
     shared::PullItemSettings settings_;
     bool grey_mode_;
     bool dial_;
+    bool away_;
     KeyCaches& caches_;
     shared::EquippedItems& equipped_;
     FetchedIcon icon_, overlay_, element_;
@@ -105,7 +109,10 @@ boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::
     arguments.emplace("item", *settings->item);
     arguments.emplace("context", event.context);
     arguments.emplace("equip", equip);
-    web_app.send(vorn::build_request("pullItem", json::serialize(arguments)));
+    if (!send_request(link, web_app, vorn::build_request("pullItem", json::serialize(arguments)))) {
+        link.show_alert(event.context);
+        co_return;
+    }
     link.show_ok(event.context);
 }
 
@@ -123,7 +130,8 @@ std::unique_ptr<KeyDraw> begin_pull_item_draw(const DrawInput& in,
     // "grayscale" absent, null or not a boolean keeps the grey mode on.
     const auto grayscale = in.host.global().member("grayscale");
     const bool grey_mode = !grayscale || !grayscale->is_bool() || grayscale->get_bool();
-    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped, in.dial());
+    return std::make_unique<ItemDraw>(std::move(*read), grey_mode, in.caches, equipped, in.dial(),
+                                      in.away);
 }
 
 PullItemAction::PullItemAction(const host::KindFacts& facts, KeyCaches& caches,

@@ -12,7 +12,8 @@
 namespace plugin::actions {
 
 // Queues "pullItem" for the event's item with `equip` to `web_app` and shows OK; settings without
-// "item" (or that do not fit) show the alert and send nothing.
+// "item" (or that do not fit), or no web-app connection open to receive it, show the alert and
+// send nothing.
 boost::asio::awaitable<void> pull_item(host::HostEvent event, bool equip, host::HostLink link,
                                        const host::WebAppLink& web_app);
 

@@ -19,17 +19,16 @@ boost::system::result<RandomizeSettings> tag_invoke(json::try_value_to_tag<Rando
     return s;
 }
 
-boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink) {
+boost::asio::awaitable<void> RandomizeAction::key_down(host::HostEvent event, host::HostLink link) {
     auto settings = json::try_value_to<RandomizeSettings>(event.settings());
     const auto weapons_only = settings ? settings->weapons_only : std::nullopt;
     const json::object arguments{{"weaponsOnly", parse::or_null(weapons_only)}};
-    web_app().send(vorn::build_request("randomize", json::serialize(arguments)));
+    send_on_press(event, link, vorn::build_request("randomize", json::serialize(arguments)));
     co_return;
 }
 
 boost::asio::awaitable<void> RandomizeAction::key_up(host::HostEvent event, host::HostLink link) {
-    link.show_ok(event.context);
-    co_return;
+    co_await answer_release(event, link);
 }
 
 }  // namespace plugin::actions

@@ -23,9 +23,10 @@ boost::system::result<RandomizeSettings> tag_invoke(
 class RandomizeAction final : public WebAppKey {
 public:
     using WebAppKey::WebAppKey;
-    // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit).
+    // Queues "randomize" with "weaponsOnly" (null when unset or when the settings do not fit),
+    // when a web-app connection is open.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
-    // Shows OK.
+    // Shows OK when the press sent its request, else the alert.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
 };
 

@@ -4,14 +4,13 @@
 
 namespace plugin::actions {
 
-boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent, host::HostLink) {
-    web_app().send(vorn::build_request("refresh"));
+boost::asio::awaitable<void> RefreshAction::key_down(host::HostEvent event, host::HostLink link) {
+    send_on_press(event, link, vorn::build_request("refresh"));
     co_return;
 }
 
 boost::asio::awaitable<void> RefreshAction::key_up(host::HostEvent event, host::HostLink link) {
-    link.show_ok(event.context);
-    co_return;
+    co_await answer_release(event, link);
 }
 
 }  // namespace plugin::actions

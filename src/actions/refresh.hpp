@@ -8,9 +8,9 @@ namespace plugin::actions {
 class RefreshAction final : public WebAppKey {
 public:
     using WebAppKey::WebAppKey;
-    // Queues "refresh", without fields.
+    // Queues "refresh", without fields, when a web-app connection is open.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
-    // Shows OK.
+    // Shows OK when the press sent its request, else the alert.
     boost::asio::awaitable<void> key_up(host::HostEvent event, host::HostLink link) override;
 };
 

@@ -3,6 +3,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
+#include "actions/send_request.hpp"
 #include "parse/json_fields.hpp"
 #include "vorn/request.hpp"
 
@@ -32,7 +33,10 @@ boost::asio::awaitable<void> SearchAction::key_down(host::HostEvent event, host:
     arguments.emplace("search", *settings->search);
     arguments.emplace("page", parse::or_null(settings->page));
     arguments.emplace("pullItems", parse::or_null(settings->pull_items));
-    web_app().send(vorn::build_request("search", json::serialize(arguments)));
+    if (!send_request(link, web_app(), vorn::build_request("search", json::serialize(arguments)))) {
+        link.show_alert(event.context);
+        co_return;
+    }
     link.show_ok(event.context);
 }
 

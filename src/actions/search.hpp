@@ -27,7 +27,8 @@ class SearchAction final : public WebAppKey {
 public:
     using WebAppKey::WebAppKey;
     // Queues "search" with "search", "page" and "pullItems" (nulls written), then shows OK;
-    // settings without a search text (or that do not fit) show the alert and send nothing.
+    // settings without a search text (or that do not fit), or no web-app connection open to
+    // receive it, show the alert and send nothing.
     boost::asio::awaitable<void> key_down(host::HostEvent event, host::HostLink link) override;
 };
 

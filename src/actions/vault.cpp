@@ -2,7 +2,7 @@
 
 #include "actions/dial_turn.hpp"
 #include "actions/group_thousands.hpp"
-#include "codec/data_url.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/key_canvas.hpp"
 #include "faces/strip_icon.hpp"
 #include "parse/json_fields.hpp"
@@ -74,16 +74,16 @@ std::int32_t vault_count(const Vault& vault, VaultItem item) {
 }
 
 std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
-                                       VaultItem item) {
+                                       VaultItem item, bool away) {
     auto canvas = faces::new_canvas_from_file(caches, vault_background(item));
     const auto line =
         text::make_text(group_thousands(vault_count(vault, item)), canvas.typeface, 28);
     text::draw_text(canvas, line, faces::center_x(line.width), 124, canvas.paint);
-    return codec::to_data_url(caches.encoders, canvas.surface.get());
+    return faces::finish_face(caches, canvas, away);
 }
 
-StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item) {
-    return figure_strip(faces::strip_icon(caches, vault_background(item)),
+StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item, bool away) {
+    return figure_strip(faces::strip_icon(caches, vault_background(item), away),
                         group_thousands(vault_count(vault, item)), "");
 }
 
@@ -94,9 +94,10 @@ std::unique_ptr<KeyDraw> begin_vault_draw(const DrawInput& in) {
     if (!vault) return nullptr;
     const auto item = read->item ? vault_item(*read->item) : VaultItem::vault;
     if (!item) return nullptr;
-    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item, dial = in.dial()] {
-        if (dial) return std::optional<KeyFace>(strip_face(vault_strip(caches, vault, item)));
-        return image_face(vault_image(caches, vault, item));
+    return draw_with([&caches = in.caches.drawing, vault = *vault, item = *item, dial = in.dial(),
+                      away = in.away] {
+        if (dial) return std::optional<KeyFace>(strip_face(vault_strip(caches, vault, item, away)));
+        return image_face(vault_image(caches, vault, item, away));
     });
 }
 

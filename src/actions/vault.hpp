@@ -48,13 +48,14 @@ std::string vault_background(VaultItem item);
 // The count an item shows; "dust" and "brightDust" both show the bright dust.
 std::int32_t vault_count(const Vault& vault, VaultItem item);
 
-// The key image of `item` (none: the vault count) over `vault`; none when the image cannot be
-// encoded.
+// The key image of `item` (none: the vault count) over `vault`, with the away mark when `away`;
+// none when the image cannot be encoded.
 std::optional<std::string> vault_image(faces::DrawCaches& caches, const Vault& vault,
-                                       VaultItem item);
+                                       VaultItem item, bool away);
 
-// The strip of a vault dial: the picture of `item` (its key background) and its count.
-StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item);
+// The strip of a vault dial: the picture of `item` (its key background, marked when `away`) and
+// its count.
+StripFace vault_strip(faces::DrawCaches& caches, const Vault& vault, VaultItem item, bool away);
 
 // A vault key's draw: the count that the settings' "item" names, from the global "vault" entry,
 // on the key or on its dial's strip; nothing without usable data, for settings that do not fit

@@ -1,7 +1,7 @@
 #include "faces/item_tile.hpp"
 
-#include "codec/data_url.hpp"
 #include "codec/image_decode.hpp"
+#include "faces/away_mark.hpp"
 #include "faces/key_canvas.hpp"
 #include "faces/shared_images.hpp"
 #include "raster/colour_matrix.hpp"
@@ -12,7 +12,6 @@ namespace plugin::faces {
 using codec::decode_image;
 using codec::PngFilter;
 using codec::PngOptions;
-using codec::to_data_url;
 using raster::apply_colour_matrix;
 using raster::blend_image_at;
 using raster::draw_image;
@@ -81,7 +80,7 @@ std::optional<std::string> ItemTile::compose(DrawCaches& caches) const {
             draw_image(canvas, *badge, element_rect, canvas.paint);
         }
 
-    return to_data_url(caches.encoders, canvas.surface.get(), tile_png);
+    return finish_face(caches, canvas, away, tile_png);
 }
 
 std::optional<std::string> LoadoutTile::compose(DrawCaches& caches) const {
@@ -90,7 +89,7 @@ std::optional<std::string> LoadoutTile::compose(DrawCaches& caches) const {
     const auto icon_image = decode_image(icon);
     if (!icon_image) return std::nullopt;
     draw_image(canvas, *icon_image, item_rect, canvas.paint);
-    return to_data_url(caches.encoders, canvas.surface.get(), tile_png);
+    return finish_face(caches, canvas, away, tile_png);
 }
 
 }  // namespace plugin::faces

@@ -18,6 +18,8 @@ struct ItemTile {
     bool exotic = false;
     bool at_hand = false;
     bool grey_mode = false;
+    // The away mark over it (finish_face).
+    bool away = false;
 
     // The PNG data URL of the tile; none when the icon bytes do not decode (so that the key
     // shows no image rather than an empty frame) or the tile cannot be encoded. An overlay or
@@ -29,6 +31,8 @@ struct ItemTile {
 // The 96-pixel image of a loadout key: its icon alone.
 struct LoadoutTile {
     std::string_view icon;
+    // The away mark over it (finish_face).
+    bool away = false;
 
     // The PNG data URL of the tile; none when the icon bytes do not decode or the tile cannot
     // be encoded.

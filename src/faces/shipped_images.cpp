@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/image_decode.hpp"
+#include "faces/away_mark.hpp"
 #include "files/fatal.hpp"
 #include "files/read_file.hpp"
 #include "raster/canvas.hpp"
@@ -74,6 +75,12 @@ const Image& ShippedImages::battle_pass_shadow() {
 
 const BadgeShadow& ShippedImages::badge_shadow() {
     return get(badge_shadow_, [this] { return draw_badge_shadow(typefaces_.library()); });
+}
+
+const Image& ShippedImages::away_mark(int side) {
+    const float scale = away_mark_scale(side);
+    return get(scale >= 1.0f ? key_away_mark_ : small_away_mark_,
+               [&] { return make_away_mark(typefaces_.library(), scale); });
 }
 
 }  // namespace plugin::faces

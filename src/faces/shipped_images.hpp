@@ -36,6 +36,9 @@ public:
     const raster::Image& battle_pass_shadow();
     // Drawn on a 96-pixel item tile with the FreeType library of `typefaces`.
     const BadgeShadow& badge_shadow();
+    // The away mark for a canvas of `side` pixels (make_away_mark): a 144-pixel key's, or a
+    // smaller canvas's (a 96-pixel tile or strip picture), drawn with the same library.
+    const raster::Image& away_mark(int side);
 
 private:
     template <class T>
@@ -49,6 +52,7 @@ private:
     text::Typefaces& typefaces_;
     Once<raster::Image> exotic_frame_, legendary_frame_, equipped_mark_, battle_pass_shadow_;
     Once<BadgeShadow> badge_shadow_;
+    Once<raster::Image> key_away_mark_, small_away_mark_;
 };
 
 }  // namespace plugin::faces

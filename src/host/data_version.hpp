@@ -5,9 +5,10 @@
 
 namespace plugin::host {
 
-// Counts the changes of the key settings and of the global settings, each counted after it is
-// made, under the lock of what changed: data read after the count was read holds every change
-// counted so far. Any thread.
+// Counts the changes of the key settings, of the global settings and of whether a web app is
+// live (WebAppPresence), each counted after it is made, under the lock of what changed: data read
+// after the count was read holds every change counted so far. A wake of the host from sleep
+// counts too, so that every key is drawn anew. Any thread.
 class DataVersion {
 public:
     // The changes counted so far.

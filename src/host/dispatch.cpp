@@ -160,6 +160,10 @@ boost::asio::awaitable<void> broadcast(const ActionRegistry& registry, Op op) {
 
 }  // namespace
 
+boost::asio::awaitable<void> redraw_every_key(const ActionRegistry& registry, HostLink link) {
+    co_await broadcast(registry, [&](KeyAction& a) { return a.redraw_keys(link); });
+}
+
 boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebAppLink web_app,
                                           const ActionRegistry& registry) {
     switch (event.kind) {
@@ -200,6 +204,9 @@ boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebApp
                 return a.application_did_terminate(event.application(), link);
             });
         case EventKind::system_did_wake_up:
+            // The host may have shown the keys anew, and the web app may have gone meanwhile.
+            DispatchLink(link).data_changed();
+            co_await redraw_every_key(registry, link);
             co_return co_await broadcast(registry,
                                          [&](KeyAction& a) { return a.system_did_wake_up(link); });
         default:

@@ -17,6 +17,10 @@ inline constexpr auto long_press_tick = std::chrono::milliseconds(100);
 // a plugin-wide message (is_plugin_message) goes to the "shared" action, whichever key's action it
 // names. The settings page of a key that uses the web app is told to `web_app` while it is open.
 // Runs as the event's own task; `registry` outlives it.
+// Has every action draw each of its visible keys again (KeyAction::redraw_keys), one action
+// after another: after the host's wake from sleep, and when the web app comes or goes.
+boost::asio::awaitable<void> redraw_every_key(const ActionRegistry& registry, HostLink link);
+
 boost::asio::awaitable<void> handle_event(HostEvent event, HostLink link, WebAppLink web_app,
                                           const ActionRegistry& registry);
 

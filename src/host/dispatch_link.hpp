@@ -26,6 +26,9 @@ public:
     VisibleKeys& keys() const { return keys_service(); }
     KeyPresses& presses() const { return presses_service(); }
     Dials& dials() const { return dials_service(); }
+    WebAppPresence& presence() const { return presence_service(); }
+    // Counts a change that every key's face must be drawn anew for (the host's wake from sleep).
+    void data_changed() const { version_service().changed(); }
     Devices& devices() const { return devices_service(); }
 };
 

@@ -18,7 +18,8 @@ struct HostLink::Services {
           commands(std::move(cmds)),
           clock(std::move(clk)),
           dial_texts_source(std::move(texts)),
-          dials(std::make_shared<Dials>(commands, clock, std::move(executor))) {}
+          dials(std::make_shared<Dials>(commands, clock, executor)),
+          presence(version, std::move(executor)) {}
 
     const std::string plugin_uuid;
     const std::shared_ptr<CommandQueue> commands;
@@ -29,6 +30,7 @@ struct HostLink::Services {
     // Shared with its sender task, which may outlive a run's last use of it.
     const std::shared_ptr<Dials> dials;
     DataVersion version;
+    WebAppPresence presence;
     KeySettings settings{version};
     GlobalSettings global{version};
     VisibleKeys keys;
@@ -180,6 +182,22 @@ std::uint64_t HostLink::data_version() const {
     return services_->version.now();
 }
 
+bool HostLink::web_app_open() const {
+    return services_->presence.open();
+}
+
+bool HostLink::web_app_live() const {
+    return services_->presence.live();
+}
+
+void HostLink::web_app_opened() const {
+    services_->presence.opened();
+}
+
+void HostLink::web_app_closed() const {
+    services_->presence.closed(services_->clock->now());
+}
+
 KeySettings& HostLink::settings_service() const {
     return services_->settings;
 }
@@ -198,6 +216,14 @@ KeyPresses& HostLink::presses_service() const {
 
 Dials& HostLink::dials_service() const {
     return *services_->dials;
+}
+
+WebAppPresence& HostLink::presence_service() const {
+    return services_->presence;
+}
+
+DataVersion& HostLink::version_service() const {
+    return services_->version;
 }
 
 Devices& HostLink::devices_service() const {

@@ -20,6 +20,7 @@
 #include "host/key_presses.hpp"
 #include "host/key_settings.hpp"
 #include "host/visible_keys.hpp"
+#include "host/web_app_presence.hpp"
 
 namespace plugin::host {
 
@@ -85,9 +86,19 @@ public:
     // Read from the source on the first call; the callers of the first wait for it.
     const DialTexts& dial_texts() const;
 
-    // The count of changes made to the key settings and the global settings so far. What is
+    // The count of changes made to the key settings, the global settings and whether a web
+    // app is live so far (and of the host's wakes, after which every key is drawn anew). What is
     // read from them after this call holds at least those changes.
     std::uint64_t data_version() const;
+
+    // Whether a web-app connection is open now: a request sent now has someone to receive it.
+    bool web_app_open() const;
+    // Whether the keys show the web app as live (WebAppPresence: it stays live for web_app_grace
+    // after the last connection closed).
+    bool web_app_live() const;
+    // For the companion server: a web-app connection opened, or closed.
+    void web_app_opened() const;
+    void web_app_closed() const;
 
 protected:
     // The services as the reader and the dispatcher change them (DispatchLink).
@@ -96,6 +107,8 @@ protected:
     VisibleKeys& keys_service() const;
     KeyPresses& presses_service() const;
     Dials& dials_service() const;
+    WebAppPresence& presence_service() const;
+    DataVersion& version_service() const;
     Devices& devices_service() const;
     const async::Clock& link_clock() const;
 

@@ -67,6 +67,9 @@ public:
         co_return;
     }
     virtual boost::asio::awaitable<void> system_did_wake_up(HostLink) { co_return; }
+    // Draws every visible key of the kind again, from the data as it is now: what its face shows
+    // beyond its data changed (the web app came or went), or the host woke from sleep.
+    virtual boost::asio::awaitable<void> redraw_keys(HostLink) { co_return; }
     virtual boost::asio::awaitable<void> property_inspector_did_appear(HostEvent, HostLink) {
         co_return;
     }

@@ -19,6 +19,7 @@
 #include "files/write_line.hpp"
 #include "host/dispatch.hpp"
 #include "host/dispatch_link.hpp"
+#include "host/follow_web_app.hpp"
 #include "host/host_event.hpp"
 #include "host/replay_guard.hpp"
 
@@ -153,6 +154,9 @@ asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink lin
     using namespace asio::experimental::awaitable_operators;
     // The host's own frame limit does not apply: read_events bounds what it holds itself.
     socket.read_message_max(0);
+    // For the rest of the run; the process ends without waiting for it.
+    asio::co_spawn(event_executor, host::follow_web_app(link, registry, event_executor),
+                   async::report_failure("web app presence"));
     auto ended = co_await (
         read_events(socket, link, std::move(web_app), registry, std::move(event_executor)) ||
         write_commands(socket, *commands, *sent));

@@ -50,6 +50,7 @@ boost::asio::awaitable<void> read_messages(boost::beast::websocket::stream<Strea
     co_await ctx.registry->remove(ctx.connection);
     stopped = true;
     frames.close();
+    ctx.link.web_app_closed();
     co_await ctx.web_app.disconnected();
     if (failure) std::rethrow_exception(failure);
 }
@@ -106,6 +107,8 @@ boost::asio::awaitable<void> serve_connection(boost::beast::websocket::stream<St
     auto frames = std::make_shared<FrameQueue>(co_await asio::this_coro::executor);
     CompanionClient client{std::move(token), frames};
     const auto connection = co_await registry->insert(client_id, std::move(client));
+    // Registered first: a request sent once the keys see the connection reaches it.
+    link.web_app_opened();
     co_await web_app.connected();
     ConnectionContext ctx{std::move(client_id), connection, std::move(link),
                           std::move(web_app),   registry,   &state};

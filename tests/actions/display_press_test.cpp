@@ -68,6 +68,7 @@ Sent press(asio::io_context& io, const test::LinkRig& rig, host::KeyAction& acti
 }
 
 const std::string show_ok = R"({"event":"showOk","context":"K"})";
+const std::string show_alert = R"({"event":"showAlert","context":"K"})";
 
 TEST(DisplayPresses, SendExactlyTheirRequests) {
     test::ManualClock clock;
@@ -125,11 +126,22 @@ TEST(DisplayPresses, SendExactlyTheirRequests) {
         {metrics, EventKind::key_down, "{}", {}, {}},
         {metrics, EventKind::key_up, "{}", {}, {}},
     };
+    rig.link.web_app_opened();
     for (const auto& c : cases) {
         const auto sent = press(io, rig, c.action, c.kind, c.settings);
         SCOPED_TRACE(std::string(c.action.uuid()) + " " + c.settings);
         EXPECT_EQ(sent.requests, c.requests);
         EXPECT_EQ(sent.commands, c.commands);
+    }
+    // Once the web app has gone, a press that would send alerts instead and sends nothing; the
+    // others still do nothing.
+    rig.link.web_app_closed();
+    for (const auto& c : cases) {
+        const auto sent = press(io, rig, c.action, c.kind, c.settings);
+        SCOPED_TRACE(std::string(c.action.uuid()) + " " + c.settings + " no web app");
+        EXPECT_EQ(sent.requests, std::vector<std::string>{});
+        EXPECT_EQ(sent.commands, c.requests.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{show_alert});
     }
 }
 

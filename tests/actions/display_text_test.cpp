@@ -22,7 +22,7 @@ std::string power_image(const std::string& type, const std::string& total,
                         const std::string& base) {
     const auto view = actions::power_type(type);
     EXPECT_TRUE(view);
-    auto image = actions::power_image(drawing, actions::MaxPower{total, base, 7}, *view);
+    auto image = actions::power_image(drawing, actions::MaxPower{total, base, 7}, *view, false);
     EXPECT_TRUE(image) << "no image";
     return image.value_or("");
 }

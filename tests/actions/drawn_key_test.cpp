@@ -53,7 +53,7 @@ public:
 
 private:
     std::unique_ptr<actions::KeyDraw> begin(const actions::DrawInput& in) const {
-        const auto& [context, settings, host, caches] = in;
+        const auto& [context, settings, host, caches, away] = in;
         ++steps[context].read;
         const auto g = host.global().member("g");
         std::string face =

@@ -63,6 +63,8 @@ struct Keys {
     }
     std::vector<std::string> host_frames() { return rig.sent(); }
     std::vector<std::string> requests() { return rig.requests(); }
+    // A web-app connection opened: presses have someone to send to.
+    void connect() { link.web_app_opened(); }
     // What a press of key "K" left: `request` alone and the OK mark, or, for an empty `request`,
     // nothing sent and the alert.
     void expect_sent_or_alerted(const char* request);
@@ -123,18 +125,22 @@ TEST(PullItemPress, SendsTheItemWithTheEquipFlagOrAlerts) {
         {R"({"item":"1","isExotic":"yes"})", false, ""},
         {R"([1,2])", false, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.settings);
-        Keys k;
-        auto e = event(c.long_press ? EventKind::key_down : EventKind::key_up,
-                       std::string(actions::kinds::pull_item.uuid), "K",
-                       std::string(R"({"settings":)") + c.settings + "}");
-        if (c.long_press)
-            k.run(k.pull_item.long_press(e, 750.0f, k.link));
-        else
-            k.run(k.pull_item.key_up(e, k.link));
-        k.expect_sent_or_alerted(c.request);
-    }
+    // Without a web-app connection every press alerts and sends nothing: the request would be
+    // lost.
+    for (const bool connected : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.settings) + (connected ? " connected" : " no web app"));
+            Keys k;
+            if (connected) k.connect();
+            auto e = event(c.long_press ? EventKind::key_down : EventKind::key_up,
+                           std::string(actions::kinds::pull_item.uuid), "K",
+                           std::string(R"({"settings":)") + c.settings + "}");
+            if (c.long_press)
+                k.run(k.pull_item.long_press(e, 750.0f, k.link));
+            else
+                k.run(k.pull_item.key_up(e, k.link));
+            k.expect_sent_or_alerted(connected ? c.request : "");
+        }
 }
 
 TEST(PullItemInspector, ShowWritesTheIdAsJsonTextAndOddMessagesAreIgnored) {
@@ -313,19 +319,21 @@ TEST(LoadoutPress, ShortLongAndDoublePressesNameTheirTarget) {
         {R"({})", Press::hold, ""},
         {R"({"loadout":"L7","character":3})", Press::release, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.settings);
-        Keys k;
-        auto e = event(c.press == Press::hold ? EventKind::key_down : EventKind::key_up,
-                       "com.vorn.streamdeck.loadout", "K",
-                       std::string(R"({"settings":)") + c.settings + "}");
-        e.double_press = c.press == Press::double_release;
-        if (c.press == Press::hold)
-            k.run(k.loadout.long_press(e, 750.0f, k.link));
-        else
-            k.run(k.loadout.key_up(e, k.link));
-        k.expect_sent_or_alerted(c.request);
-    }
+    for (const bool connected : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.settings) + (connected ? " connected" : " no web app"));
+            Keys k;
+            if (connected) k.connect();
+            auto e = event(c.press == Press::hold ? EventKind::key_down : EventKind::key_up,
+                           "com.vorn.streamdeck.loadout", "K",
+                           std::string(R"({"settings":)") + c.settings + "}");
+            e.double_press = c.press == Press::double_release;
+            if (c.press == Press::hold)
+                k.run(k.loadout.long_press(e, 750.0f, k.link));
+            else
+                k.run(k.loadout.key_up(e, k.link));
+            k.expect_sent_or_alerted(connected ? c.request : "");
+        }
 }
 
 TEST(LoadoutInspector, OnlySelectIsHandled) {

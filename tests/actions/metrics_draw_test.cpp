@@ -41,7 +41,7 @@ TEST(MetricsDraw, TheIconIsDecodedOncePerDrawAndTheShadowOnce) {
     // Draws the key; the image and the decodes it took.
     auto draw = [&](int& decodes) {
         const int before = png_decodes;
-        auto image = actions::battle_pass_image(drawing, icon, 8);
+        auto image = actions::battle_pass_image(drawing, icon, 8, false);
         decodes = png_decodes - before;
         return image;
     };

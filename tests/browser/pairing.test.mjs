@@ -173,6 +173,27 @@ describe("pairing panel", () => {
         document.getElementById("pairing-status").textContent === "Mit desk-7 gekoppelt.");
     }));
 
+  test("the panel tells that the browser may ask to let the web app reach this computer",
+       async () => {
+    const lines = {
+      en: /browser may ask.*“local network access”.*refused, the link fails without a message/,
+      de: /Browser fragt vielleicht.*„Zugriff auf lokales Netzwerk“.*ohne Meldung/,
+    };
+    for (const [language, line] of Object.entries(lines)) {
+      await withInspector(state, {
+        file: "pi/search.html", action: "com.vorn.streamdeck.search", language,
+        globalSettings: { missing: ["desk-7"] },
+      }, async ({ page }) => {
+        await page.waitForFunction((tag) => document.documentElement.lang === tag, language);
+        await page.waitForFunction(() =>
+          document.getElementById("pairing-local-network").textContent !== "");
+        assert.match(await page.textContent("#pairing-local-network"), line);
+        assert.ok(await isVisible(page, "#pairing-local-network"));
+        await screenshot(page, `pairing-local-network-${language}`);
+      });
+    }
+  });
+
   test("forgetting all pairings takes a second click", () =>
     vault(state, { missing: [] })(async ({ page, uuid }) => {
       await page.click("#pairing-reset");

@@ -133,10 +133,12 @@ TEST_F(CompanionLink, ClientsConnectingBeforeTheStoredSettingsArriveKeepTheirPai
     EXPECT_EQ(fresh->next_frame(), R"({"action": "refresh"})");
 }
 
-TEST_F(CompanionLink, RequestsQueuedWithNoClientConnectedAreDropped) {
+// A press with no client connected is not reported as done and is not kept for a client that
+// connects later.
+TEST_F(CompanionLink, PressesWithNoClientConnectedAlertAndSendNothing) {
     start();
     key_down("com.vorn.streamdeck.search", "S1", json::object{{"search", "before"}});
-    ASSERT_TRUE(host.wait_for_event("showOk", "S1"));  // queued by now
+    ASSERT_TRUE(host.wait_for_event("showAlert", "S1"));
 
     auto web = connect("/web");
     EXPECT_EQ(sync({web.get()}), std::vector<std::string>{});

@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "codec/image_decode.hpp"
 #include "e2e/plugin_fixture.hpp"
 #include "support/fake_host.hpp"
+#include "support/fake_web_app.hpp"
 #include "support/golden.hpp"
 #include "support/icon_server.hpp"
 #include "support/image_samples.hpp"
@@ -41,9 +43,25 @@ class DisplayKeys : public PluginTest {
 protected:
     void start(Environment env = {}) {
         link_plugin_folder(folder_.path());
+        env["VORN_COMPANION_PORT"] = std::to_string(companion_port_);
         plugin_ = &launch(PluginProcess::host_args(host_.port()), std::move(env), folder_.path());
         ASSERT_TRUE(host_.wait_connected());
         ASSERT_TRUE(host_.wait_for_event("getGlobalSettings"));
+    }
+
+    // Connects a web app (after an empty stored document, which the companion server waits for)
+    // and returns once the keys see it: a refresh press shows OK. The keys drawn from then on
+    // show live figures, without the away mark.
+    void go_live() {
+        global("{}");
+        web_ = std::make_unique<FakeWebApp>(companion_port_);
+        ASSERT_TRUE(web_->connect());
+        ASSERT_TRUE(wait_until([&] {
+            host_.send(host_event::key_down("com.vorn.streamdeck.refresh", "LINK"));
+            host_.send(host_event::key_up("com.vorn.streamdeck.refresh", "LINK"));
+            return host_.wait_for_event("showOk", "LINK", std::chrono::milliseconds(200))
+                .has_value();
+        }));
     }
 
     void appear(std::string_view action, std::string_view context,
@@ -148,6 +166,8 @@ protected:
 
     TempDir folder_;
     FakeHost host_;
+    const unsigned short companion_port_ = free_port();
+    std::unique_ptr<FakeWebApp> web_;
     PluginProcess* plugin_ = nullptr;
     std::map<std::string, std::size_t> taken_;  // images taken by expect_image, per key
 };
@@ -162,6 +182,7 @@ constexpr const char* vault_data =
 // keys may still be drawn by another event's task, so what a test checks of them it waits for.
 TEST_F(DisplayKeys, VaultKeysFollowTheGlobalSettings) {
     start();
+    go_live();
     appear(farming, "SENTINEL");
     const auto settle = [&] { ASSERT_TRUE(host_.wait_for_event("setState", "SENTINEL")); };
     // Keys that cannot draw come first: the action draws its keys in order of appearance, so
@@ -236,6 +257,7 @@ TEST_F(DisplayKeys, KeysWithoutDataStayUntouched) {
 
 TEST_F(DisplayKeys, PostmasterPercentagesStylesAndItems) {
     start();
+    go_live();
     global(R"({"postmaster":{"total":7,"ascendantShards":2,"enhancementPrisms":3,"spoils":4}})");
     // Items that name no file, or could leave the folder, draw nothing and stop nothing.
     for (const char* item : {"noSuchItem", "../vault/Vault", "..", "a\\b", "/etc/passwd"}) {
@@ -302,6 +324,7 @@ TEST_F(DisplayKeys, PostmasterPercentagesStylesAndItems) {
 
 TEST_F(DisplayKeys, PowerViews) {
     start();
+    go_live();
     appear(power, "UNKNOWN", parse(R"({"powerType":"max"})"));
     appear(power, "ALL");
     appear(power, "TOTAL", parse(R"({"powerType":"total"})"));
@@ -402,6 +425,7 @@ protected:
         icons_.set_route("/broken.png", IconRoute::ok("not an image"));
         start({{"SSL_CERT_FILE", (certs_ / "ca.pem").string()},
                {"VORN_ICON_HOST", icons_.base_url()}});
+        go_live();
     }
 
     TempDir certs_;

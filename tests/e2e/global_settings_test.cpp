@@ -164,7 +164,8 @@ TEST_F(GlobalSettings, TheDocumentNeverGrowsPastItsLimit) {
     ASSERT_TRUE(next.wait_for_event("getGlobalSettings"));
     next.keep_global_settings(host.stored_global_settings());
     next.send(host_event::key_up("com.vorn.streamdeck.refresh", "R"));
-    EXPECT_TRUE(next.wait_for_event("showOk", "R"));
+    // Handled: with no web app connected, the alert.
+    EXPECT_TRUE(next.wait_for_event("showAlert", "R"));
     EXPECT_TRUE(again.running());
 }
 

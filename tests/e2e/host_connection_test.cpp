@@ -65,7 +65,8 @@ TEST_F(HostConnection, FramesOverTheLimitAreSkipped) {
     host.send(json::serialize(
         host_event::did_receive_global_settings(json::object{{"huge", std::string(over, 'x')}})));
     host.send(host_event::key_up(refresh, "AFTER-1"));
-    EXPECT_TRUE(host.wait_for_event("showOk", "AFTER-1", 60s));
+    // No web app is connected: the release is answered with the alert.
+    EXPECT_TRUE(host.wait_for_event("showAlert", "AFTER-1", 60s));
     // A frame of exactly the limit is read.
     json::object padded = host_event::key_up(refresh, "AFTER-2").as_object();
     padded["padding"] = "";
@@ -73,7 +74,7 @@ TEST_F(HostConnection, FramesOverTheLimitAreSkipped) {
     padded["padding"] = std::string(limit - json::serialize(padded).size(), 'p');
     ASSERT_EQ(json::serialize(padded).size(), limit);
     host.send(json::serialize(padded));
-    EXPECT_TRUE(host.wait_for_event("showOk", "AFTER-2", 60s));
+    EXPECT_TRUE(host.wait_for_event("showAlert", "AFTER-2", 60s));
     EXPECT_TRUE(plugin.running());
     host.close();
     EXPECT_EQ(plugin.wait_exit(30s), 0);
@@ -91,7 +92,8 @@ protected:
         ASSERT_TRUE(host.wait_for_event("getGlobalSettings"));
         host.send(host_event::did_receive_global_settings(json::object{}));
         host.send(host_event::key_up(refresh, "R"));
-        EXPECT_TRUE(host.wait_for_event("showOk", "R"));
+        // Handled: with no web app connected, the alert.
+        EXPECT_TRUE(host.wait_for_event("showAlert", "R"));
         host.close();
         EXPECT_EQ(plugin.wait_exit(), 0);
 

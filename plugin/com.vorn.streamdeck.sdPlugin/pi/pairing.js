@@ -45,6 +45,10 @@
         <button type="button" id="pairing-send" data-l10n="pairing.pair"></button>
       </div>
     </div>
+    <div class="row hint">
+      <span class="label"></span>
+      <p class="value note" id="pairing-local-network" data-l10n="pairing.localNetwork"></p>
+    </div>
     <div class="row hint" id="pairing-status-row" hidden>
       <span class="label"></span>
       <p class="value note" id="pairing-status" role="status"></p>

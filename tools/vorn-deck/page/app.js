@@ -183,10 +183,11 @@ async function hello(message) {
   demo = new DemoApp({
     link: $('demo-link'), client: $('demo-client'), code: $('demo-code'), paired: $('demo-paired'),
     reset: $('demo-reset'), summary: $('demo-summary'), picker: $('demo-picker'),
-    requests: $('demo-requests'),
+    requests: $('demo-requests'), toggle: $('demo-toggle'),
   }, catalogue, message.config);
   window.vornDemo = demo;
   demo.start();
+  $('demo-toggle').addEventListener('click', () => (demo.stopped ? demo.start() : demo.stop()));
 }
 
 // A key or dial taken off the deck: the note offers to put it back.

@@ -43,6 +43,8 @@ export class DemoApp {
     this.handling = Promise.resolve();
     this.socket = null;
     this.connected = false;
+    // Stopped by the page bar's button: closed, and not trying again until started.
+    this.stopped = false;
     this.tickCount = 0;
     this.summary = {
       glimmer: 187340, shards: 2315, brightDust: 8435,
@@ -60,13 +62,25 @@ export class DemoApp {
   }
 
   start() {
+    this.stopped = false;
     this.connect();
     this.timer = setInterval(() => this.tick(), TICK_MS);
+    this.showLink();
+  }
+
+  // As a web app that is closed: the connection ends and none is opened until start(); the
+  // plugin's keys then show that their figures are not live, and presses alert.
+  stop() {
+    this.stopped = true;
+    clearInterval(this.timer);
+    this.socket?.close();
+    this.showLink();
   }
 
   // ---- the link -----------------------------------------------------------------------
 
   connect() {
+    if (this.stopped) return;
     const socket = new WebSocket(`ws://127.0.0.1:${this.config.companionPort}/${this.clientId}`);
     this.socket = socket;
     socket.addEventListener('open', () => {
@@ -94,8 +108,13 @@ export class DemoApp {
   }
 
   showLink() {
-    this.el.link.textContent = this.connected ? 'connected to the plugin' : 'not connected';
-    this.el.link.className = `pill ${this.connected ? 'good' : 'wait'}`;
+    const state = this.connected ? 'connected to the plugin' : this.stopped ? 'stopped' : 'not connected';
+    this.el.link.textContent = state;
+    this.el.link.className = `pill ${this.connected ? 'good' : this.stopped ? 'bad' : 'wait'}`;
+    if (this.el.toggle) {
+      this.el.toggle.textContent = this.stopped ? 'Start web app' : 'Stop web app';
+      this.el.toggle.setAttribute('aria-pressed', String(this.stopped));
+    }
   }
 
   // ---- data ---------------------------------------------------------------------------

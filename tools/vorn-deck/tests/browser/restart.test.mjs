@@ -52,9 +52,9 @@ test('settings survive a restart of the plugin and of the simulator', async () =
     const s = window.vornDeck.state.status;
     return s.registered && s.pid !== pid;
   }, first.pid, { timeout: 30_000 });
-  await page.waitForFunction((c) => window.vornDeck.deck.keys.get(c).images[0] !== null, item,
-    { timeout: 30_000 });
-  assert.equal((await keyOf(page, item)).images[0], drawn);
+  // It is drawn marked until the demo web app has connected to the new process, then as before.
+  await page.waitForFunction(({ c, drawn }) => window.vornDeck.deck.keys.get(c).images[0] === drawn,
+    { c: item, drawn }, { timeout: 30_000 });
   // The log tells of a restart, not of a process that failed.
   const log = await page.$$eval('#log li', (lines) => lines.map((line) => line.textContent));
   assert.ok(log.some((line) => line.endsWith('restarting the plugin, as asked')), log.join('\n'));
