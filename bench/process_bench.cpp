@@ -403,11 +403,16 @@ bool open_deck(const std::filesystem::path& exe, const Options& options, Deck& d
     deck.plugin = start_plugin(exe, deck.host.port(), deck.companion_port);
     deck.host.next_frame();
     if (!draw_deck(deck.host)) return false;
-    // The keys are drawn again, live, once the web app's connection is registered.
+    // The keys are drawn again, live, once the web app's connection is registered. A build
+    // that marks no key while the web app is away (one compared with this) draws nothing then:
+    // after a second without an image the deck is taken as it is.
     deck.web_app = std::make_unique<plugin::test::FakeWebApp>(deck.companion_port);
-    if (!deck.web_app->connect() || !take_images(deck.host, deck_keys)) {
-        std::cerr << "the deck was not drawn live\n";
+    if (!deck.web_app->connect()) {
+        std::cerr << "the web app did not connect\n";
         return false;
+    }
+    for (std::size_t i = 0; i < deck_keys; ++i) {
+        if (!deck.host.wait_for_event("setImage", std::nullopt, std::chrono::seconds(1))) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     while (deck.host.next_frame(std::chrono::milliseconds(50))) {
