@@ -4,6 +4,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
@@ -38,6 +39,9 @@ struct EchoHost::Impl {
     std::optional<websocket::stream<beast::tcp_stream>> socket;  // strand
     std::deque<std::string> outgoing;                            // strand
     bool writing = false;                                        // strand
+    bool paused = false;                                         // strand
+    // Waits while reading is paused; resume_reading cancels it.
+    asio::steady_timer resumed{strand, asio::steady_timer::time_point::max()};
     std::thread thread;
 
     mutable std::mutex mutex;
@@ -122,6 +126,10 @@ struct EchoHost::Impl {
         changed.notify_all();
         beast::flat_buffer buffer;
         for (;;) {
+            while (paused) {
+                resumed.expires_at(asio::steady_timer::time_point::max());
+                co_await resumed.async_wait(asio::as_tuple(asio::use_awaitable));
+            }
             auto [ec, n] = co_await socket->async_read(buffer, asio::as_tuple(asio::use_awaitable));
             if (ec) break;
             take(std::string_view(static_cast<const char*>(buffer.data().data()), buffer.size()));
@@ -225,6 +233,19 @@ bool EchoHost::wait_quiet(std::chrono::milliseconds quiet, std::chrono::millisec
         if (now >= deadline) return false;
         impl_->changed.wait_until(lock, std::min(deadline, impl_->last_frame + quiet));
     }
+}
+
+void EchoHost::pause_reading() {
+    asio::post(impl_->strand, asio::use_future([impl = impl_.get()] { impl->paused = true; }))
+        .get();
+}
+
+void EchoHost::resume_reading() {
+    asio::post(impl_->strand, asio::use_future([impl = impl_.get()] {
+                   impl->paused = false;
+                   impl->resumed.cancel();
+               }))
+        .get();
 }
 
 bool EchoHost::ended() const {

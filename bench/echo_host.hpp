@@ -56,6 +56,10 @@ public:
     bool wait_images(std::size_t images, std::chrono::milliseconds timeout);
     // Waits until no frame has arrived for `quiet`; false when `timeout` passes first.
     bool wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+    // Stops taking frames from the socket (after at most one more), as a host that hangs does;
+    // the plugin's frames then pile up in the socket buffers. Undone by resume_reading.
+    void pause_reading();
+    void resume_reading();
     // True once the plugin's side of the connection has ended.
     bool ended() const;
     // Closes the connection with a WebSocket close frame.

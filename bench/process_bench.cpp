@@ -5,16 +5,20 @@
 //   redrawn after one didReceiveGlobalSettings (time to the last setImage, resident memory before
 //   and after many rounds), the high-water mark over quick rounds sent without waiting, CPU time
 //   and context switches while idle with the keys shown, and a web app flooding the plugin with
-//   updates while 32 item keys and 8 metrics keys are shown (flood.hpp).
+//   updates while 32 item keys and 8 metrics keys are shown (flood.hpp), and resident memory
+//   before, at the peak of and 2 s after each of the spikes of spikes.hpp (a 16 MiB icon body, a
+//   1024 x 1024 icon, 20,000 picks while the host reads nothing, 10,000 presses).
 //   With --compare PATH, the plugin executable PATH of another build (in its plugin folder, its
 //   bench folder beside that) is measured the same way in the same run, start runs and paced
 //   rounds interleaved (both decks are shown at once).
 //   With --smaps, where each build's resident memory lies (from /proc/PID/smaps, mapping by
 //   mapping: each shared object, the heap, malloc arenas, thread stacks) is printed after the
 //   start, with the deck drawn and after the quick rounds.
+//   With --starts-only, only the starts (what scripts/hot-code.sh profiles apart).
 //   Run from the build folder:
 //   bench/process_bench [--runs N] [--idle-seconds S] [--rounds R] [--quick-rounds Q]
-//                       [--flood-seconds F] [--compare PATH] [--smaps]
+//                       [--flood-seconds F] [--spikes 0|1] [--compare PATH] [--smaps]
+//                       [--starts-only]
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include "flood.hpp"
+#include "spikes.hpp"
 #include "support/fake_host.hpp"
 #include "support/fake_web_app.hpp"
 #include "support/plugin_process.hpp"
@@ -287,7 +292,9 @@ struct Options {
     int rounds = 1000;
     int quick_rounds = 1000;
     int flood_seconds = 10;
+    bool spikes = true;
     bool smaps = false;
+    bool starts_only = false;
 };
 
 // The figures of one build; negative where not measured.
@@ -303,6 +310,7 @@ struct Figures {
     long idle_switches = -1;
     std::string smaps_start, smaps_drawn, smaps_quick;
     plugin::bench::FloodFigures flood;
+    plugin::bench::SpikeFigures spikes;
 };
 
 // One start: time to the registration frame, and resident memory once the plugin has settled.
@@ -395,11 +403,16 @@ bool open_deck(const std::filesystem::path& exe, const Options& options, Deck& d
     deck.plugin = start_plugin(exe, deck.host.port(), deck.companion_port);
     deck.host.next_frame();
     if (!draw_deck(deck.host)) return false;
-    // The keys are drawn again, live, once the web app's connection is registered.
+    // The keys are drawn again, live, once the web app's connection is registered. A build
+    // that marks no key while the web app is away (one compared with this) draws nothing then:
+    // after a second without an image the deck is taken as it is.
     deck.web_app = std::make_unique<plugin::test::FakeWebApp>(deck.companion_port);
-    if (!deck.web_app->connect() || !take_images(deck.host, deck_keys)) {
-        std::cerr << "the deck was not drawn live\n";
+    if (!deck.web_app->connect()) {
+        std::cerr << "the web app did not connect\n";
         return false;
+    }
+    for (std::size_t i = 0; i < deck_keys; ++i) {
+        if (!deck.host.wait_for_event("setImage", std::nullopt, std::chrono::seconds(1))) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     while (deck.host.next_frame(std::chrono::milliseconds(50))) {
@@ -487,6 +500,10 @@ int main(int argc, char** argv) {
             options.smaps = true;
             continue;
         }
+        if (opt == "--starts-only") {
+            options.starts_only = true;
+            continue;
+        }
         if (i + 1 == argc) break;
         ++i;
         if (opt == "--runs") options.runs = std::atoi(argv[i]);
@@ -494,18 +511,26 @@ int main(int argc, char** argv) {
         if (opt == "--rounds") options.rounds = std::atoi(argv[i]);
         if (opt == "--quick-rounds") options.quick_rounds = std::atoi(argv[i]);
         if (opt == "--flood-seconds") options.flood_seconds = std::atoi(argv[i]);
+        if (opt == "--spikes") options.spikes = std::atoi(argv[i]) != 0;
         if (opt == "--compare") builds.push_back(std::filesystem::absolute(argv[i]));
     }
     std::vector<Figures> figures(builds.size());
 
     // The imagery benchmark of each build lives in the bench folder beside its plugin folder.
-    for (std::size_t b = 0; b < builds.size(); ++b)
+    for (std::size_t b = 0; !options.starts_only && b < builds.size(); ++b)
         measure_imagery(builds[b].parent_path().parent_path() / "bench" / "key_imagery_bench",
                         figures[b]);
     // Start runs interleaved, so that both builds see the same machine load.
     for (int r = 0; r < options.runs; ++r)
         for (std::size_t b = 0; b < builds.size(); ++b)
             if (!measure_start(builds[b], options.smaps, figures[b])) return 1;
+    if (options.starts_only) {
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            std::printf("%s: start to registration frame %.2f ms, resident memory %.0f KiB\n",
+                        b == 0 ? "this build" : "compared", median(figures[b].start_ms),
+                        median(figures[b].rss_start_kb));
+        return 0;
+    }
     // The decks of all builds shown at once and their paced rounds taken in turn, so that no
     // build is measured on a machine warmer or busier than the others.
     std::vector<std::unique_ptr<Deck>> decks;
@@ -528,6 +553,9 @@ int main(int argc, char** argv) {
         figures[b].flood = plugin::bench::measure_flood(
             builds[b], counted, std::chrono::seconds(options.flood_seconds), VORN_DECODE_COUNTER);
     }
+
+    for (std::size_t b = 0; options.spikes && b < builds.size(); ++b)
+        figures[b].spikes = plugin::bench::measure_spikes(builds[b]);
 
     std::vector<std::string> names{"this build"};
     if (builds.size() > 1) names.push_back("compared");
@@ -595,6 +623,18 @@ int main(int argc, char** argv) {
                               : "-";
         });
     }
+    if (options.spikes && !figures.front().spikes.spikes.empty()) {
+        const auto& first = figures.front().spikes.spikes;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            each("spike " + first[i].name + ": before / peak / after KiB",
+                 [i](const Figures& f) -> std::string {
+                     if (!f.spikes.ok || i >= f.spikes.spikes.size()) return "-";
+                     const auto& s = f.spikes.spikes[i];
+                     return std::to_string(s.before_kb) + " / " + std::to_string(s.peak_kb) +
+                            " / " + std::to_string(s.after_kb);
+                 });
+        }
+    }
     for (std::size_t b = 0; options.smaps && b < builds.size(); ++b) {
         std::printf("\n%s: resident memory by mapping\n", b == 0 ? "this build" : "compared");
         std::printf(" after start\n%s", figures[b].smaps_start.c_str());
@@ -602,9 +642,16 @@ int main(int argc, char** argv) {
         std::printf(" after the quick rounds\n%s", figures[b].smaps_quick.c_str());
     }
     std::printf(
-        "(%d starts, %d paced rounds, %d quick rounds, %d s idle, %d s flood; load average %s)\n",
+        "(%d starts, %d paced rounds, %d quick rounds, %d s idle, %d s flood, %u threads; load "
+        "average %s)\n",
         options.runs, options.rounds, options.quick_rounds, options.idle_seconds,
-        options.flood_seconds, [] {
+        options.flood_seconds,
+        [] {
+            const char* threads = std::getenv("VORN_THREADS");
+            return threads && *threads ? static_cast<unsigned>(std::atoi(threads))
+                                       : std::thread::hardware_concurrency();
+        }(),
+        [] {
             std::ifstream in("/proc/loadavg");
             std::string a, b, c;
             in >> a >> b >> c;

@@ -71,7 +71,9 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     set(VORN_STATIC_LIBRARIES ON)
 endif()
 # A toolchain without Boost's compiled libraries (the MinGW-w64 cross build) compiles Boost.JSON
-# and Boost.URL from their headers into vorn_boost instead; Boost is header-only otherwise.
+# and Boost.URL from their headers into vorn_boost instead; Boost is header-only otherwise. So
+# does the Linux release build: Debian's libraries have no section per function, which the
+# executable's code layout (src/main/hot-code.ld) needs.
 option(VORN_BOOST_FROM_SOURCES "Compile Boost.JSON and Boost.URL from the headers at VORN_BOOST_INCLUDE_DIR" OFF)
 set(VORN_BOOST_INCLUDE_DIR /usr/include CACHE PATH "The folder holding boost/, for VORN_BOOST_FROM_SOURCES")
 if(VORN_BOOST_FROM_SOURCES)

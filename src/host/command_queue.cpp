@@ -88,6 +88,32 @@ CommandQueue::Push CommandQueue::push_made_on_take(Key key, Maker make) {
     return Push::queued;
 }
 
+CommandQueue::Entry* CommandQueue::unsent_last_of_context(const Key& key) {
+    const auto it = unsent_.find(key);
+    if (it == unsent_.end()) return nullptr;
+    // The queue holds about one frame per key and command: this walk stays short.
+    const auto at = static_cast<std::size_t>(it->second - first_);
+    for (std::size_t i = at + 1; i < items_.size(); ++i) {
+        const Entry& later = items_[i];
+        if (!later.dropped && later.key && later.key->second == key.second) return nullptr;
+    }
+    return &items_[at];
+}
+
+CommandQueue::Push CommandQueue::push_mark(Key key, std::string frame) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto r = refused()) return *r;
+        if (Entry* mark = unsent_last_of_context(key)) {
+            mark->frame = std::move(frame);
+            return Push::queued;
+        }
+        append({std::move(frame), {}, std::move(key)});
+    }
+    wake();
+    return Push::queued;
+}
+
 std::optional<CommandQueue::Entry> CommandQueue::take_front() {
     if (items_.empty()) return std::nullopt;
     Entry entry = std::move(items_.front());

@@ -22,7 +22,9 @@ namespace plugin::host {
 // of the unsent frame under the same key (a newer image of a key replaces the older one in its
 // slot), a frame pushed with a follow-up (a key's settings and the read of them) takes the place
 // of the unsent one and keeps one follow-up after it, and a frame made on take (the whole global
-// settings) is queued at most once while unsent. Everything else keeps its order.
+// settings) is queued at most once while unsent, and a key's mark (showOk, showAlert) pushed while
+// its unsent mark is the last frame queued for that key takes that mark's place. Everything else
+// keeps its order.
 class CommandQueue {
 public:
     // What a push did with the frame.
@@ -50,6 +52,11 @@ public:
     // Appends a frame that `make` writes when the writer takes it, unless one under `key` is
     // unsent (then returns pending). `make` runs on the writer's thread, without the queue's lock.
     Push push_made_on_take(Key key, Maker make);
+    // Puts `frame`, a mark under `key` (kind and context), in the place of the unsent mark under
+    // `key` when no frame queued under another key of the same context comes after that mark;
+    // otherwise appends it. A key's marks thus never queue twice in a row, and a mark pushed
+    // after another command of its key still comes after that command.
+    Push push_mark(Key key, std::string frame);
 
     // Takes the oldest frame, waiting for one; nothing once the queue is closed and empty.
     boost::asio::awaitable<std::optional<std::string>> pop();
@@ -77,6 +84,8 @@ private:
     std::optional<Entry> take_front();
     // The unsent entry under `key`, if any.
     Entry* unsent(const Key& key);
+    // The unsent entry under `key` if no entry queued after it is for the same context.
+    Entry* unsent_last_of_context(const Key& key);
     void append(Entry entry);
     static std::optional<std::string> frame_of(Entry entry);
     void wake();

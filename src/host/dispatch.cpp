@@ -121,14 +121,35 @@ boost::asio::awaitable<void> handle_will_disappear(HostEvent event, HostLink lin
     state.dials().disappeared(context);
 }
 
+// The echoes' task: while it runs, the reader folds later echoes into one waiting document
+// rather than starting a task for each (a burst of echoes held a task each, all waiting their
+// turn on the pool). Before each action it merges what came meanwhile, so that a kind drawn later
+// shows the latest; when an echo came after the first action, the actions go round again, and
+// those whose keys show that data already ask for nothing.
 boost::asio::awaitable<void> handle_global_settings(HostEvent event, HostLink link,
                                                     const ActionRegistry& registry) {
-    DispatchLink(link).global().merge_arrived(event);
-    // The drawing actions only ask for their keys' draws here: the echoes that come while a kind
-    // draws give each of its keys at most one more draw (async::KeyDraws).
-    for (const auto& action : registry.all()) {
-        co_await action->did_receive_global_settings(event, link);
+    GlobalSettings& global = DispatchLink(link).global();
+    global.merge_arrived(event);
+    struct Turn {
+        GlobalSettings& global;
+        bool ended = false;
+        ~Turn() {
+            if (!ended) global.abandon_turn();
+        }
+    } turn{global};
+    for (;;) {
+        bool merged_late = false;
+        bool first = true;
+        // The drawing actions only ask for their keys' draws here: the echoes that come while a
+        // kind draws give each of its keys at most one more draw (async::KeyDraws).
+        for (const auto& action : registry.all()) {
+            if (global.merge_folded() && !first) merged_late = true;
+            first = false;
+            co_await action->did_receive_global_settings(event, link);
+        }
+        if (!merged_late && !global.end_turn()) break;
     }
+    turn.ended = true;
 }
 
 // Calls `op` on every registered action, one after another.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/json/serializer.hpp>
+#include <utility>
 #include <vector>
 
 #include "files/write_line.hpp"
@@ -107,10 +108,10 @@ bool GlobalSettings::fold(HostEvent& event) {
     std::lock_guard lock(echo_mutex_);
     if (!pending_echo_) {
         pending_echo_ = std::move(document);
-        return false;
+    } else {
+        for (auto& [key, value] : document) (*pending_echo_)[key] = std::move(value);
     }
-    for (auto& [key, value] : document) (*pending_echo_)[key] = std::move(value);
-    return true;
+    return std::exchange(echo_task_, true);
 }
 
 void GlobalSettings::merge_arrived(const HostEvent& event) {
@@ -123,6 +124,27 @@ void GlobalSettings::merge_arrived(const HostEvent& event) {
     }
     // Open only once the stored document is in: the server reads the tokens after this.
     loaded_.open();
+}
+
+bool GlobalSettings::merge_folded() {
+    std::lock_guard lock(echo_mutex_);
+    if (!pending_echo_) return false;
+    const json::object folded = std::move(*pending_echo_);
+    pending_echo_.reset();
+    merge_members(folded);
+    return true;
+}
+
+bool GlobalSettings::end_turn() {
+    std::lock_guard lock(echo_mutex_);
+    if (pending_echo_) return true;
+    echo_task_ = false;
+    return false;
+}
+
+void GlobalSettings::abandon_turn() {
+    std::lock_guard lock(echo_mutex_);
+    echo_task_ = false;
 }
 
 bool GlobalSettings::store_written(json::object& members) {

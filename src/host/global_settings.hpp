@@ -70,14 +70,25 @@ public:
     void merge(const boost::json::object& settings);
     // For the reader, with a didReceiveGlobalSettings it has just decoded: moves the event's
     // document into the one document waiting to be merged, whose later members replace earlier
-    // ones. True when an event task that has not yet taken that document will merge this one
-    // with it, so the event needs no task of its own; false when the event's task is to take it.
-    // However many echoes arrive while the event tasks wait, one document waits.
+    // ones. True when the task of an earlier echo, waiting to run or still running, will merge
+    // it (merge_arrived, merge_folded), so the event needs no task of its own; false when the
+    // event's task is to take it, and is the echoes' task from then until its end_turn. However
+    // many echoes arrive while their task works, one document and one task wait.
     bool fold(HostEvent& event);
     // For the task of a didReceiveGlobalSettings: merges the event's own document (one the
     // reader did not fold) and then the waiting one, which it clears, and opens the loaded
     // latch. Merges keep the order in which their documents arrived.
     void merge_arrived(const HostEvent& event);
+    // For the echoes' task while it runs: merges the waiting document, if any, and clears it;
+    // whether there was one.
+    bool merge_folded();
+    // For the echoes' task when it is done: true when a document waits (the task merges it and
+    // goes on); false when none does, and the task's turn has ended: the next echo needs a task
+    // again.
+    bool end_turn();
+    // For the echoes' task that fails: its turn ends; a document waiting goes to the next
+    // echo's task.
+    void abandon_turn();
 
     // The plugin's own write of `members`: unless the document would grow past
     // global_settings_limit, stores them and then, still under the lock, calls `queue`, which
@@ -114,6 +125,7 @@ private:
     // took it: folded by the reader, merged by one task. Held while a task takes and merges it.
     std::mutex echo_mutex_;
     std::optional<boost::json::object> pending_echo_;  // echo_mutex_
+    bool echo_task_ = false;                           // echo_mutex_: the echoes' task runs
 
     mutable std::mutex mutex_;
     boost::json::object document_;                               // mutex_

@@ -66,6 +66,13 @@ void queue_command(CommandQueue& commands, std::string_view kind, std::string_vi
     check_pushed(commands.push({std::string(kind), std::string(context)}, std::move(frame)));
 }
 
+// A key's marks share one kind: an unsent showOk or showAlert that is the last command queued for
+// its key is replaced by the newer mark, so that a flood of presses queues one mark, not one per
+// press (the host shows a mark briefly over the key's image: only the latest outcome matters).
+void queue_mark(CommandQueue& commands, std::string_view context, std::string frame) {
+    check_pushed(commands.push_mark({"mark", std::string(context)}, std::move(frame)));
+}
+
 }  // namespace
 
 void HostLink::set_title(std::string_view context, std::string_view title) const {
@@ -82,11 +89,11 @@ void HostLink::set_state(std::string_view context, std::int32_t state) const {
 
 void HostLink::show_ok(std::string_view context) const {
     if (services_->dials->on_screen(context)) return;
-    queue_command(*services_->commands, commands::show_ok(context));
+    queue_mark(*services_->commands, context, commands::show_ok(context));
 }
 
 void HostLink::show_alert(std::string_view context) const {
-    queue_command(*services_->commands, commands::show_alert(context));
+    queue_mark(*services_->commands, context, commands::show_alert(context));
 }
 
 void HostLink::set_feedback(std::string_view context, const json::object& items) const {

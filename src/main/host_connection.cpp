@@ -132,11 +132,13 @@ asio::awaitable<void> read_events(HostSocket& socket, host::HostLink link, host:
 
 // Writes queued commands in order; returns the error that stopped it, or none when the queue
 // ended.
-asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueue& commands) {
+asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueue& commands,
+                                           async::SettleWatch& sent) {
     while (auto frame = co_await commands.pop()) {
         auto [ec, n] =
             co_await socket.async_write(asio::buffer(*frame), asio::as_tuple(asio::use_awaitable));
         if (ec) co_return ec;
+        sent.busy();
     }
     co_return error_code{};
 }
@@ -146,6 +148,7 @@ asio::awaitable<error_code> write_commands(HostSocket& socket, host::CommandQueu
 asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
                                           host::WebAppLink web_app,
                                           std::shared_ptr<host::CommandQueue> commands,
+                                          std::shared_ptr<async::SettleWatch> sent,
                                           const host::ActionRegistry& registry,
                                           asio::any_io_executor event_executor) {
     using namespace asio::experimental::awaitable_operators;
@@ -156,7 +159,7 @@ asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink lin
                    async::report_failure("web app presence"));
     auto ended = co_await (
         read_events(socket, link, std::move(web_app), registry, std::move(event_executor)) ||
-        write_commands(socket, *commands));
+        write_commands(socket, *commands, *sent));
     auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
     if (cancelled != asio::cancellation_type::none) {
         commands->close();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "async/settle_watch.hpp"
 #include "host/action_registry.hpp"
 #include "host/command_queue.hpp"
 #include "host/host_link.hpp"
@@ -21,8 +22,9 @@ using HostSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 // none of them accepts. The socket runs on the calling coroutine's executor.
 boost::asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t port);
 
-// Runs the open host connection: the writer sends `commands` in order, the reader stamps each
-// decoded event and starts one task for it on `event_executor` (handle_event, with `web_app`).
+// Runs the open host connection: the writer sends `commands` in order, telling `sent` of each,
+// the reader stamps each decoded event and starts one task for it on `event_executor`
+// (handle_event, with `web_app`).
 // Returns when either side ends, after printing "done", "no error" or "error: ..." on standard
 // output: true for a normal end (also when cancelled), after which `commands` drops later commands
 // quietly; false when writing failed, after which a later command stops the process with "Cannot
@@ -30,6 +32,7 @@ boost::asio::awaitable<std::optional<HostSocket>> connect_to_host(std::int32_t p
 boost::asio::awaitable<bool> run_host_connection(HostSocket& socket, host::HostLink link,
                                                  host::WebAppLink web_app,
                                                  std::shared_ptr<host::CommandQueue> commands,
+                                                 std::shared_ptr<async::SettleWatch> sent,
                                                  const host::ActionRegistry& registry,
                                                  boost::asio::any_io_executor event_executor);
 

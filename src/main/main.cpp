@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
@@ -51,7 +50,9 @@ int main(int argc, char** argv) {
     platform::prepare_process();
     start_log();
 
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    // Read once: whoever uses one of them is handed it.
+    app::RunSettings settings = app::read_run_settings();
+    const unsigned threads = settings.threads;
     std::unique_ptr<asio::io_context> io;
     try {
         io = std::make_unique<asio::io_context>(static_cast<int>(threads));
@@ -59,8 +60,6 @@ int main(int argc, char** argv) {
         files::fatal("Failed building the Runtime");
     }
 
-    // Read once: whoever uses one of them is handed it.
-    app::RunSettings settings = app::read_run_settings();
     // Never destroyed: worker threads may still use them while the process exits.
     static auto* const state = new shared::PluginState();
     static const auto* const clock = new async::SteadyClock();

@@ -2,6 +2,7 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <chrono>
 
 #include "async/clock.hpp"
 #include "files/fatal.hpp"
@@ -9,6 +10,7 @@
 #include "host/dispatch_link.hpp"
 #include "host/host_commands.hpp"
 #include "main/host_connection.hpp"
+#include "platform/memory_release.hpp"
 #include "platform/read_whole_file.hpp"
 #include "server/companion_server.hpp"
 
@@ -44,8 +46,14 @@ HostSide make_host_side(const HostArgs& args, asio::any_io_executor event_execut
         [language = host_language(args.info)] { return read_dial_texts(language); });
     // The devices connected at start; the host tells of later ones with deviceDidConnect.
     host::DispatchLink(link).devices().take_info(args.info);
-    host::WebAppLink web_app(std::move(event_executor), commands, std::move(clock));
-    return HostSide{std::move(commands), std::move(link), std::move(web_app)};
+    host::WebAppLink web_app(event_executor, commands, clock);
+    // A burst of work (a large icon, a flood of presses or updates) ends with commands sent: a
+    // quarter of a second after the last, what the burst left freed in the allocator goes back
+    // to the system, if the process has grown by a MiB since the last time.
+    auto sent = async::SettleWatch::make(std::move(event_executor), std::move(clock),
+                                         std::chrono::milliseconds(250),
+                                         [] { platform::release_freed_memory(1 << 20); });
+    return HostSide{std::move(commands), std::move(link), std::move(web_app), std::move(sent)};
 }
 
 asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& registry,
@@ -58,9 +66,10 @@ asio::awaitable<int> run_plugin(std::int32_t port, const host::ActionRegistry& r
     // (which returns only when its configured port is not a port number; a port that another
     // program holds it waits for).
     using namespace asio::experimental::awaitable_operators;
-    auto ended = co_await (
-        run_host_connection(*socket, side.link, side.web_app, side.commands, registry, pool) ||
-        server::run_server(side.link, side.web_app, std::move(server), state, pool));
+    auto ended =
+        co_await (run_host_connection(*socket, side.link, side.web_app, side.commands, side.sent,
+                                      registry, pool) ||
+                  server::run_server(side.link, side.web_app, std::move(server), state, pool));
     co_return ended.index() == 0 && !std::get<0>(ended) ? 1 : 0;
 }
 

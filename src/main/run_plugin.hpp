@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "async/settle_watch.hpp"
 #include "host/action_registry.hpp"
 #include "host/command_queue.hpp"
 #include "host/host_link.hpp"
@@ -19,13 +20,15 @@ namespace plugin::app {
 // The plugin's side of the host connection: the command queue, with the registration and the
 // request for the stored global settings queued first, before any task can queue a command; the
 // link that the actions and the companion server write through, which knows the devices of the
-// registration info; and the link to the web app, whose settings pages' messages go to the same
-// queue. The process holds it until it ends: tasks abandoned at the end may still wait on the
-// links.
+// registration info; the link to the web app, whose settings pages' messages go to the same
+// queue; and the watch that the writer tells of each command sent, which hands freed memory back
+// once a burst of commands has ended. The process holds it until it ends: tasks abandoned at the
+// end may still wait on the links.
 struct HostSide {
     std::shared_ptr<host::CommandQueue> commands;
     host::HostLink link;
     host::WebAppLink web_app;
+    std::shared_ptr<async::SettleWatch> sent;
 };
 
 // The host's language in the registration info (`-info`'s "application"."language"); "en" when

@@ -16,6 +16,9 @@ struct RunSettings {
     std::string icon_host;
     // VORN_APP_URL, VORN_APP_BETA_URL and VORN_OPEN_COMMAND: what the app key opens and with what.
     actions::AppLaunch app;
+    // VORN_THREADS: the threads that run the plugin's tasks, 1 to 1024; by default one per
+    // processor (std::thread::hardware_concurrency), at least one.
+    unsigned threads = 1;
 };
 
 // The run's settings as the environment gives them now.

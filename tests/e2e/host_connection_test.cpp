@@ -5,6 +5,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/companion_fixture.hpp"
@@ -117,6 +119,67 @@ TEST_F(ClosedStreams, ClosedStandardDescriptorsDoNotEndTheProcess) {
 }
 
 using HostNumbers = CompanionTest;
+
+using PressFlood = CompanionTest;
+
+// The marks (showOk, showAlert) of the frames the host has received for `context`.
+std::size_t marks_received(const FakeHost& host, std::string_view context) {
+    std::size_t marks = 0;
+    for (const std::string& frame : host.frames()) {
+        if (frame.find("showOk") == std::string::npos &&
+            frame.find("showAlert") == std::string::npos)
+            continue;
+        const json::value v = json::parse(frame);
+        const auto& event = v.at("event").as_string();
+        const auto* at = v.as_object().if_contains("context");
+        marks += (event == "showOk" || event == "showAlert") && at && at->is_string() &&
+                 at->as_string() == context;
+    }
+    return marks;
+}
+
+// A flood of presses on one key while the host reads nothing leaves one mark of that key
+// waiting, not one per press: when the host reads again, it gets them at once instead of one by
+// one (a host that writes slowly took seconds to drain thousands).
+TEST_F(PressFlood, MarksOfOneKeyWaitOnceWhileTheHostDoesNotRead) {
+    start(vault_data(0).as_object());
+    for (int key = 0; key < 32; ++key) {
+        host.send(host_event::will_appear(vault, "K" + std::to_string(key),
+                                          json::object{{"item", "glimmer"}}));
+    }
+    host.send(host_event::will_appear(refresh, "R"));
+    ASSERT_TRUE(host.wait_for_event("setImage", "K31"));
+
+    // Redrawn keys fill the connection until the plugin can write no more: the host's socket
+    // buffer stops growing while new rounds still come.
+    host.pause_reading();
+    std::size_t unread = 0;
+    int unchanged = 0;
+    for (int round = 1; unchanged < 20 && round < 2000; ++round) {
+        host.send(host_event::did_receive_global_settings(vault_data(round)));
+        std::this_thread::sleep_for(50ms);
+        const std::size_t now = host.unread_bytes();
+        unchanged = now == unread ? unchanged + 1 : 0;
+        unread = now;
+    }
+    ASSERT_EQ(unchanged, 20) << "the plugin's frames never stopped";
+
+    constexpr int presses = 10000;
+    for (int i = 0; i < presses; ++i) {
+        host.send(host_event::key_down(refresh, "R"));
+        host.send(host_event::key_up(refresh, "R"));
+    }
+    // A web app that connects now gets its marker once the plugin has read every press.
+    auto web = connect("/web");
+    sync({web.get()});
+    host.resume_reading();
+    host.send(host_event::key_up(refresh, "AFTER"));
+    ASSERT_TRUE(host.wait_for_event("showOk", "AFTER", 60s));
+    const std::size_t marks = marks_received(host, "R");
+    EXPECT_GE(marks, 1u);
+    EXPECT_LE(marks, 100u) << "of " << presses << " presses";
+    EXPECT_TRUE(plugin->running());
+}
 
 // 1e400 reads as infinity and would be written back as Infinity, which is not JSON: a frame
 // holding such a number is dropped whole, and the next one is handled.

@@ -89,6 +89,44 @@ TEST(CommandQueue, AFrameMadeOnTakeIsQueuedOnceWhileUnsentAndMadeWhenTaken) {
     EXPECT_EQ(drain(queue), Frames{"after"});
 }
 
+// A key's marks (showOk, showAlert) fold while the unsent one is the last command of its key; a
+// mark never moves before a command of its key queued ahead of it.
+TEST(CommandQueue, AMarkTakesThePlaceOfTheUnsentMarkOnlyWhileItIsTheLastOfItsKey) {
+    asio::io_context io;
+    CommandQueue queue(io.get_executor());
+    auto mark = [](const char* c) { return CommandQueue::Key{"mark", c}; };
+    EXPECT_EQ(queue.push_mark(mark("K"), "ok K 1"), Push::queued);
+    queue.push("plain");
+    queue.push(image("J"), "img J");
+    queue.push_mark(mark("J"), "ok J 1");
+    // Frames of other keys, or of none, between two marks of K do not keep them apart.
+    EXPECT_EQ(queue.push_mark(mark("K"), "alert K 2"), Push::queued);
+    queue.push_mark(mark("K"), "ok K 3");
+    EXPECT_EQ(queue.size(), 4u);
+    // An image of K queued after the mark: the next mark comes after that image.
+    queue.push(image("K"), "img K 1");
+    queue.push_mark(mark("K"), "ok K 4");
+    // The image's newer frame takes the image's place, before the mark: the mark stays last.
+    queue.push(image("K"), "img K 2");
+    queue.push_mark(mark("K"), "alert K 5");
+    queue.push_mark(mark("J"), "alert J 2");
+    EXPECT_EQ(drain(queue),
+              (Frames{"ok K 3", "plain", "img J", "alert J 2", "img K 2", "alert K 5"}));
+
+    // A mark that was taken is sent: the next one queues anew.
+    queue.push_mark(mark("K"), "ok K 6");
+    EXPECT_EQ(queue.try_pop(), "ok K 6");
+    queue.push_mark(mark("K"), "ok K 7");
+    queue.push_mark(mark("K"), "ok K 8");
+    EXPECT_EQ(drain(queue), Frames{"ok K 8"});
+
+    // A key's settings written after its mark keep the next mark after them as well.
+    queue.push_mark(mark("K"), "ok K 9");
+    queue.push_followed({"setSettings", "K"}, "set K", {"getSettings", "K"}, "get K");
+    queue.push_mark(mark("K"), "ok K 10");
+    EXPECT_EQ(drain(queue), (Frames{"ok K 9", "set K", "get K", "ok K 10"}));
+}
+
 TEST(CommandQueue, EndedOrFailedRefusesPushesAndDrainsWhatIsLeft) {
     asio::io_context io;
     for (bool failed : {false, true}) {
@@ -98,6 +136,7 @@ TEST(CommandQueue, EndedOrFailedRefusesPushesAndDrainsWhatIsLeft) {
         const Push refused = failed ? Push::failed : Push::ended;
         EXPECT_EQ(queue.push("late"), refused);
         EXPECT_EQ(queue.push(image("C"), "late"), refused);
+        EXPECT_EQ(queue.push_mark({"mark", "C"}, "late"), refused);
         EXPECT_EQ(
             queue.push_made_on_take({"k", ""}, [] { return std::optional<std::string>("x"); }),
             refused);

@@ -63,7 +63,7 @@ public:
     }
     asio::awaitable<void> did_receive_global_settings(HostEvent, HostLink) override {
         record("did_receive_global_settings");
-        co_return;
+        co_await hold(hold_global_settings);
     }
     asio::awaitable<void> device_did_connect(HostEvent e, HostLink) override {
         record("device_did_connect " + e.device);
@@ -97,6 +97,7 @@ public:
 
     std::chrono::milliseconds hold_will_appear{0};
     std::chrono::milliseconds hold_long_press{0};
+    std::chrono::milliseconds hold_global_settings{0};
 
 private:
     void record(std::string call) {
@@ -532,6 +533,54 @@ TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskWaitsFoldIntoOneMergedInArrivalOr
     start(std::move(next));
     host_event_global(json::object{{"c", 3}});
     EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":2,"b":100,"c":3})"));
+}
+
+// Echoes that arrive while their task runs fold too: that task merges them before its next
+// action, goes round again for the actions it had called before, and only once it has ended does
+// an echo need a task again. A burst of echoes holds one task, not one each.
+TEST_F(Dispatch, EchoesThatArriveWhileTheirTaskRunsAreMergedByItWhichGoesRoundAgain) {
+    held->hold_global_settings = 100ms;  // the first action registered: the task waits in it
+    auto echo = [&](const std::string& settings) {
+        return arrive(R"({"event":"didReceiveGlobalSettings","payload":{"settings":)" + settings +
+                      "}}");
+    };
+    const DispatchLink reader(link);
+    HostEvent first = echo(R"({"a":1,"b":1})");
+    ASSERT_FALSE(reader.global().fold(first));
+    start(std::move(first));
+    EXPECT_EQ(held->take(), Calls{"did_receive_global_settings"});
+    EXPECT_EQ(plain->take(), Calls{});
+    for (int i = 2; i <= 50; ++i) {
+        HostEvent later = echo("{\"b\":" + std::to_string(i) + "}");
+        EXPECT_TRUE(reader.global().fold(later)) << i;
+    }
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":1})"));
+
+    advance(100ms);
+    // Merged before the next action, in the order the echoes came; the first action, called
+    // before, is called again.
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":50})"));
+    EXPECT_EQ(plain->take(), Calls{"did_receive_global_settings"});
+    EXPECT_EQ(shared->take(), Calls{"did_receive_global_settings"});
+    EXPECT_EQ(held->take(), Calls{"did_receive_global_settings"});
+    HostEvent during_second = echo(R"({"c":1})");
+    EXPECT_TRUE(reader.global().fold(during_second)) << "the same task takes it";
+
+    advance(100ms);
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":50,"c":1})"));
+    EXPECT_EQ(plain->take(), Calls{"did_receive_global_settings"});
+    EXPECT_EQ(held->take(), Calls{"did_receive_global_settings"}) << "a third round";
+    advance(100ms);
+    EXPECT_EQ(plain->take(), Calls{"did_receive_global_settings"});
+    EXPECT_EQ(held->take(), Calls{}) << "nothing came after the third round's first action";
+    EXPECT_EQ(clock->sleepers(), 0u);
+
+    HostEvent after = echo(R"({"c":2})");
+    EXPECT_FALSE(reader.global().fold(after)) << "the task has ended: the next echo needs one";
+    held->hold_global_settings = 0ms;
+    start(std::move(after));
+    EXPECT_EQ(clock->sleepers(), 0u);
+    EXPECT_EQ(json::value(link.global().object()), json::parse(R"({"a":1,"b":50,"c":2})"));
 }
 
 TEST_F(Dispatch, AWriteThatWouldGrowTheGlobalDocumentPastItsLimitIsRefused) {

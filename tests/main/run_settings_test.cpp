@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vorn/app_addresses.hpp"
@@ -17,8 +19,8 @@ namespace {
 using plugin::app::read_run_settings;
 
 constexpr const char* variables[] = {
-    "VORN_COMPANION_PORT", "VORN_COMPANION_RETRY_MS", "VORN_ICON_HOST",
-    "VORN_APP_URL",        "VORN_APP_BETA_URL",       "VORN_OPEN_COMMAND",
+    "VORN_COMPANION_PORT", "VORN_COMPANION_RETRY_MS", "VORN_ICON_HOST", "VORN_APP_URL",
+    "VORN_APP_BETA_URL",   "VORN_OPEN_COMMAND",       "VORN_THREADS",
 };
 
 // Clears the run's variables for one test, and again when it ends.
@@ -48,6 +50,32 @@ TEST(RunSettings, TakeTheRetryIntervalFromTheEnvironmentWithinBounds) {
     for (const auto& c : cases) {
         ::setenv("VORN_COMPANION_RETRY_MS", c.text, 1);
         EXPECT_EQ(read_run_settings().server.bind_retry, c.retry) << c.text;
+    }
+}
+
+// The pool runs a thread per processor; VORN_THREADS may name another count within bounds, and
+// anything else keeps one per processor.
+TEST(RunSettings, TakeThePoolsThreadsFromTheEnvironmentWithinBounds) {
+    const Unset unset;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(read_run_settings().threads, processors);
+    const struct {
+        const char* text;
+        unsigned threads;
+    } cases[] = {
+        {"2", 2},
+        {"1", 1},
+        {"1024", 1024},
+        {"0", processors},
+        {"1025", processors},
+        {"-2", processors},
+        {"+2", processors},
+        {"2 ", processors},
+        {"", processors},
+    };
+    for (const auto& c : cases) {
+        ::setenv("VORN_THREADS", c.text, 1);
+        EXPECT_EQ(read_run_settings().threads, c.threads) << c.text;
     }
 }
 

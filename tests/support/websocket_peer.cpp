@@ -178,6 +178,16 @@ void WebSocketPeer::resume_reading() {
         .get();
 }
 
+std::size_t WebSocketPeer::unread_bytes() {
+    return asio::post(strand_, asio::use_future([this]() -> std::size_t {
+                          if (!socket_ || !socket_->is_open()) return 0;
+                          boost::system::error_code ec;
+                          const std::size_t n = socket_->next_layer().socket().available(ec);
+                          return ec ? 0 : n;
+                      }))
+        .get();
+}
+
 std::optional<std::string> WebSocketPeer::next_frame(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [&] { return taken_ < received_.size(); })) {

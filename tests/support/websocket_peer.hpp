@@ -43,6 +43,8 @@ public:
     // the other end's frames then pile up in the socket buffers. Undone by resume_reading.
     void pause_reading();
     void resume_reading();
+    // Bytes the other end has sent that wait in this end's socket buffer, not yet taken.
+    std::size_t unread_bytes();
 
     // The next received text frame not yet taken, in arrival order; nothing on timeout.
     std::optional<std::string> next_frame(
