@@ -33,6 +33,8 @@ export function makeFakePlugin(folder, { actions, files = {}, script = {} }) {
   return () => {
     const file = path.join(folder, 'received.jsonl');
     if (!fs.existsSync(file)) return [];
-    return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    // The plugin may be writing a frame as this reads: only whole lines are taken.
+    const text = fs.readFileSync(file, 'utf8');
+    return text.slice(0, text.lastIndexOf('\n') + 1).split('\n').filter(Boolean).map((line) => JSON.parse(line));
   };
 }
