@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view vault = "com.vorn.streamdeck.vault";
 constexpr std::string_view refresh = "com.vorn.streamdeck.refresh";
+constexpr std::string_view search = "com.vorn.streamdeck.search";
 
 json::value vault_data(int n) {
     return json::object{
@@ -147,7 +148,9 @@ TEST_F(PressFlood, MarksOfOneKeyWaitOnceWhileTheHostDoesNotRead) {
         host.send(host_event::will_appear(vault, "K" + std::to_string(key),
                                           json::object{{"item", "glimmer"}}));
     }
-    host.send(host_event::will_appear(refresh, "R"));
+    // A search key without a search: every press is the alert and asks nothing of the web app, so
+    // presses still being read when the web app connects do not flood its connection.
+    host.send(host_event::will_appear(search, "S"));
     ASSERT_TRUE(host.wait_for_event("setImage", "K31"));
 
     // Redrawn keys fill the connection until the plugin can write no more: the host's socket
@@ -166,8 +169,8 @@ TEST_F(PressFlood, MarksOfOneKeyWaitOnceWhileTheHostDoesNotRead) {
 
     constexpr int presses = 10000;
     for (int i = 0; i < presses; ++i) {
-        host.send(host_event::key_down(refresh, "R"));
-        host.send(host_event::key_up(refresh, "R"));
+        host.send(host_event::key_down(search, "S"));
+        host.send(host_event::key_up(search, "S"));
     }
     // A web app that connects now gets its marker once the plugin has read every press.
     auto web = connect("/web");
@@ -175,7 +178,7 @@ TEST_F(PressFlood, MarksOfOneKeyWaitOnceWhileTheHostDoesNotRead) {
     host.resume_reading();
     host.send(host_event::key_up(refresh, "AFTER"));
     ASSERT_TRUE(host.wait_for_event("showOk", "AFTER", 60s));
-    const std::size_t marks = marks_received(host, "R");
+    const std::size_t marks = marks_received(host, "S");
     EXPECT_GE(marks, 1u);
     EXPECT_LE(marks, 100u) << "of " << presses << " presses";
     EXPECT_TRUE(plugin->running());
