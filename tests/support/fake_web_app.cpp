@@ -14,6 +14,8 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <mutex>
+#include <random>
 #include <thread>
 
 namespace plugin::test {
@@ -73,7 +75,26 @@ int FakeWebApp::refused_status() const {
 }
 
 unsigned short free_port() {
+    // Below the system's range for port 0 (Linux: 32768 to 60999), from which every listener
+    // bound to port 0 and every connection's own end takes its port: a port the system gave out
+    // and took back a moment ago was soon given to the next test's fake host, and the plugin
+    // meant to listen on it found it taken. Tried at random, the first one that binds is free.
+    static std::mt19937 pick{std::random_device{}()};
+    static std::mutex pick_mutex;
     asio::io_context io;
+    for (int tries = 0; tries < 200; ++tries) {
+        unsigned short port;
+        {
+            std::lock_guard lock(pick_mutex);
+            port =
+                static_cast<unsigned short>(std::uniform_int_distribution<int>(20000, 32767)(pick));
+        }
+        tcp::acceptor acceptor(io);
+        boost::system::error_code ec;
+        acceptor.open(tcp::v4(), ec);
+        if (!ec) acceptor.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+        if (!ec) return port;
+    }
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     return acceptor.local_endpoint().port();
 }
