@@ -44,30 +44,13 @@ std::optional<std::uint64_t> CompanionStatus::send_due() {
             if (pushed == CommandQueue::Push::failed) files::fatal("Cannot send message");
         }
     }
-    const auto next = pages_.next_due();
-    if (!next || (wake_ && *wake_ <= *next)) return std::nullopt;
-    wake_ = *next;
-    return ++sender_;
+    return sender_.wake_at(pages_.next_due());
 }
 
 asio::awaitable<void> CompanionStatus::send_later(std::shared_ptr<CompanionStatus> self,
                                                   std::uint64_t number) {
-    for (;;) {
-        time_point when;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->sender_ != number) co_return;
-            when = *self->wake_;
-        }
-        co_await self->clock_->sleep_until(when);
-        std::lock_guard lock(self->mutex_);
-        // A task started since for an earlier message does the sending now.
-        if (self->sender_ != number) co_return;
-        self->wake_.reset();
-        const auto next = self->send_due();
-        if (!next) co_return;
-        number = *next;
-    }
+    co_await self->sender_.run(self->mutex_, *self->clock_, number,
+                               [&self] { return self->send_due(); });
 }
 
 asio::awaitable<void> CompanionStatus::start_sender(std::optional<std::uint64_t> number) {

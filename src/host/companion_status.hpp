@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "async/clock.hpp"
+#include "async/timed_sender.hpp"
 #include "host/command_queue.hpp"
 #include "host/page_schedule.hpp"
 
@@ -74,8 +75,7 @@ private:
     mutable std::mutex mutex_;
     CompanionLink link_;                       // mutex_
     PageSchedule pages_{link_state_interval};  // mutex_
-    std::uint64_t sender_ = 0;                 // mutex_: the number of the sender task that counts
-    std::optional<time_point> wake_;           // mutex_: when that task wakes, while it sleeps
+    async::TimedSender sender_;                // mutex_
 };
 
 }  // namespace plugin::host

@@ -101,9 +101,7 @@ std::optional<std::uint64_t> Dials::queue_due(time_point now) {
             next = due;
         }
     }
-    if (!next || (wake_ && *wake_ <= *next)) return std::nullopt;
-    wake_ = *next;
-    return ++sender_;
+    return sender_.wake_at(next);
 }
 
 std::optional<std::string> Dials::take(const std::string& context, std::uint64_t appearance) {
@@ -121,22 +119,8 @@ std::optional<std::string> Dials::take(const std::string& context, std::uint64_t
 }
 
 asio::awaitable<void> Dials::send_later(std::shared_ptr<Dials> self, std::uint64_t number) {
-    for (;;) {
-        time_point when;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->sender_ != number) co_return;
-            when = *self->wake_;
-        }
-        co_await self->clock_->sleep_until(when);
-        std::lock_guard lock(self->mutex_);
-        // A task started since for an earlier change does the queuing now.
-        if (self->sender_ != number) co_return;
-        self->wake_.reset();
-        const auto next = self->queue_due(self->clock_->now());
-        if (!next) co_return;
-        number = *next;
-    }
+    co_await self->sender_.run(self->mutex_, *self->clock_, number,
+                               [&self] { return self->queue_due(self->clock_->now()); });
 }
 
 void Dials::start_sender(std::optional<std::uint64_t> number) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "async/clock.hpp"
+#include "async/timed_sender.hpp"
 #include "host/command_queue.hpp"
 #include "host/dial_texts.hpp"
 
@@ -85,8 +86,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Strip, std::less<>> strips_;  // mutex_
     std::uint64_t appearances_ = 0;                     // mutex_
-    std::uint64_t sender_ = 0;        // mutex_: the number of the sender task that counts
-    std::optional<time_point> wake_;  // mutex_: when that task wakes, while it sleeps
+    async::TimedSender sender_;                         // mutex_
 };
 
 }  // namespace plugin::host
